@@ -55,7 +55,7 @@ void poll_firmware_command_file(FirmwareCommandFile& file, FirmwareWrite write, 
   // Kept before the read: a file that cannot be read now waits for its next change.
   file.last_write = last_write;
   std::string bytes;
-  if (!platform_read_file(file.path, bytes)) return;
+  if (!read_file_head(file.path, kFirmwareFileMaxBytes, bytes)) return;
   for (const FirmwareCommand& command : parse_firmware_commands(bytes)) {
     if (!write(context, command.bytes.data(), command.size)) return;
   }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -43,6 +44,11 @@ struct FirmwareCommandFile {
   const void* timed_interface = nullptr;
   uint8_t timed_pipe = 0;
 };
+
+// Opens the file for reading without text translation and reads at most
+// `max_bytes` in one read. False when it cannot be opened.
+// Windows: _wfopen "rb" (firmware_commands_win32.cpp); host: tests/host/platform/.
+bool read_file_head(const WideString& path, size_t max_bytes, std::string& bytes);
 
 // Writes one command on the OUT pipe; false when the pipe timed out, which
 // drops the file's remaining commands (they would only time out too).

@@ -2,7 +2,10 @@
 // windows.h first: winusb.h needs its types.
 #include <winusb.h>
 
+#include <cstdio>
+
 #include "bulkpad_feeder/firmware_commands.h"
+#include "core/win_text.h"
 
 namespace {
 
@@ -31,6 +34,16 @@ void set_out_timeout(FirmwareCommandFile& file, const OutPipe& pipe) {
 }
 
 }  // namespace
+
+bool read_file_head(const WideString& path, size_t max_bytes, std::string& bytes) {
+  bytes.clear();
+  FILE* f = _wfopen(as_wchar(path), L"rb");
+  if (!f) return false;
+  bytes.resize(max_bytes);
+  bytes.resize(std::fread(bytes.data(), 1, max_bytes, f));
+  std::fclose(f);
+  return true;
+}
 
 void poll_firmware_commands(FirmwareCommandFile& file, void* usb_interface, uint8_t out_pipe) {
   if (usb_interface == nullptr || out_pipe == 0 || file.path.empty()) return;

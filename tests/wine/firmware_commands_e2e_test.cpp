@@ -44,10 +44,13 @@ class FirmwareCommandsE2e : public ::testing::Test {
     return cmd;
   }
 
-  // Each save gets its own last-write time, however fast the edits follow.
+  // Each save gets its own last-write time, however fast the edits follow,
+  // and appears at once (renamed into place) so no poll sees it half done.
   void save(const std::string& text) {
-    write_text_file(fwcmd_, text);
-    fs::last_write_time(fwcmd_, fs::file_time_type::clock::now() + std::chrono::seconds(++saves_));
+    const std::string next = fwcmd_ + ".next";
+    write_text_file(next, text);
+    fs::last_write_time(next, fs::file_time_type::clock::now() + std::chrono::seconds(++saves_));
+    fs::rename(next, fwcmd_);
   }
 
   bool wait_for_log(const std::string& needle, size_t count, double seconds) const {
