@@ -77,6 +77,9 @@ TEST_F(FirmwareCommandsE2e, FileEditedWhileRunningReachesTheOutPipe) {
   EXPECT_TRUE(wait_for_log("write 02 2c 01\nwrite 01\n", 2, 3.0)) << read_text_file(out_log_);
   save("STEP=70000\nrecenter\n");
   EXPECT_TRUE(wait_for_log("write 02 70 11\n", 1, 3.0)) << read_text_file(out_log_);
+  // 300 bytes: the read stops at byte 255, which cuts STEP=1234 to STEP=12.
+  save(std::string(247, '#') + "\nSTEP=1234\nCENTER\n" + std::string(37, '#'));
+  EXPECT_TRUE(wait_for_log("write 02 0c 00\n", 1, 3.0)) << read_text_file(out_log_);
 
   const WineResult r = wine_wait(p);
   EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -84,7 +87,7 @@ TEST_F(FirmwareCommandsE2e, FileEditedWhileRunningReachesTheOutPipe) {
   // The time-out is set once, before the first write, on the OUT pipe only.
   EXPECT_EQ(log.rfind("policy pipe=02 type=3 value=300\n", 0), 0u) << log;
   EXPECT_EQ(count_of(log, "policy"), 1u) << log;
-  EXPECT_EQ(count_of(log, "write "), 6u) << log;
+  EXPECT_EQ(count_of(log, "write "), 7u) << log;
 }
 
 TEST_F(FirmwareCommandsE2e, PadThatNeverDrainsDoesNotStopTheLoop) {
