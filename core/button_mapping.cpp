@@ -109,3 +109,16 @@ RemapTable& choose_remap_table(RemapTable& normal, RemapTable& shift, ButtonId s
   if (valid_button(shift_id) && src[static_cast<size_t>(shift_id)] == 1 && has_remaps(shift)) return shift;
   return normal;
 }
+
+void set_kbm_mode(KeyBindTable& binds, RemapTable& normal, bool on) {
+  set_key_binds_enabled(binds, on);
+  set_remaps_enabled(normal, on);
+}
+
+void map_buttons(const ButtonStates& src, ButtonStates& dst) {
+  reload_remaps(remaps);
+  reload_remaps(shift_remaps);
+  apply_remaps(choose_remap_table(remaps, shift_remaps, shift_button, src), src, dst);
+  reload_key_binds(key_binds);
+  apply_key_binds(key_binds, dst);
+}

@@ -26,6 +26,16 @@ void set_key_binds_enabled(KeyBindTable& table, bool on);
 void set_remaps_enabled(RemapTable& table, bool on);
 void set_shift_layer(RemapTable& table, bool on);
 
+// The kbm mode switches the key binds and the key and mouse entries of the
+// normal remaps together.
+void set_kbm_mode(KeyBindTable& binds, RemapTable& normal, bool on);
+
+// The part of an output pass between the physical and the mapped set, in its
+// fixed order: both remap tables pass their reload rule, one is chosen and
+// applied, then the key binds pass theirs and are applied. Works on the
+// process-wide key_binds, remaps, shift_remaps and shift_button.
+void map_buttons(const ButtonStates& src, ButtonStates& dst);
+
 // The shift layer when the shift button is held in src and the layer has
 // entries; the normal table otherwise.
 RemapTable& choose_remap_table(RemapTable& normal, RemapTable& shift, ButtonId shift_id, const ButtonStates& src);

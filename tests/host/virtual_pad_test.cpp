@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <iostream>
 
 #include "platform/vigem_host.h"
 
@@ -161,7 +162,9 @@ TEST_F(VirtualPadTest, UpdateFailurePrintedOnce) {
   ::testing::internal::CaptureStderr();
   vigem_submit(api, X360Report{});
   vigem_submit(api, X360Report{});
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "vigem_target_x360_update failed: 0xabc\n");
+  std::cerr << 255;
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "vigem_target_x360_update failed: 0xabc\n255")
+      << "printed once, and the stream is back to decimal";
   EXPECT_TRUE(api.ready);
   EXPECT_EQ(host_vigem().reports.size(), 3u);
 }
