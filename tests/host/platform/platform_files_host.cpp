@@ -5,14 +5,34 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "core/platform_files.h"
 #include "platform/host_clock.h"
+#include "platform/host_files.h"
 
 namespace {
 std::atomic<bool> g_manual{false};
 std::atomic<uint64_t> g_tick{0};
+std::mutex g_unreadable_mutex;
+std::set<std::string> g_unreadable;
+
+bool is_unreadable(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_unreadable_mutex);
+  return g_unreadable.count(path) != 0;
+}
 }  // namespace
+
+void host_set_unreadable(const std::string& path, bool unreadable) {
+  std::lock_guard<std::mutex> lock(g_unreadable_mutex);
+  if (unreadable) {
+    g_unreadable.insert(path);
+  } else {
+    g_unreadable.erase(path);
+  }
+}
 
 void host_set_tick_ms(uint64_t now) {
   g_tick = now;
@@ -42,6 +62,7 @@ bool platform_query_last_write(const WideString& path, FileTime& last_write) {
 
 bool platform_read_file(const WideString& path, std::string& bytes) {
   bytes.clear();
+  if (is_unreadable(utf16_to_utf8(path))) return false;
   std::ifstream in(utf16_to_utf8(path), std::ios::binary);
   if (!in) return false;
   bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
