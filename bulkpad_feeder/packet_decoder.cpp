@@ -17,13 +17,32 @@ int16_t read_le_i16(const uint8_t* b) { return static_cast<int16_t>(read_le_u16(
 // Byte-wise without a table: the eight shift-and-xor steps of one byte
 // folded into three shifts. Same values as the bit loop, several times
 // faster, and no 512-byte table competing for cache with the read buffers.
+namespace {
+
+inline uint32_t crc16_step(uint32_t crc, uint8_t byte) {
+  uint32_t x = ((crc >> 8) ^ byte) & 0xFF;
+  x ^= x >> 4;
+  return ((crc << 8) ^ (x << 12) ^ (x << 5) ^ x) & 0xFFFF;
+}
+
+// Two packets at once: each CRC is one long dependency chain, and running
+// two side by side lets the processor overlap them.
+inline void crc16_two_packets(const uint8_t* a, const uint8_t* b, uint16_t& crc_a, uint16_t& crc_b) {
+  uint32_t ca = 0xFFFF;
+  uint32_t cb = 0xFFFF;
+  for (size_t i = 0; i < kPacketSize - 2; ++i) {
+    ca = crc16_step(ca, a[i]);
+    cb = crc16_step(cb, b[i]);
+  }
+  crc_a = static_cast<uint16_t>(ca);
+  crc_b = static_cast<uint16_t>(cb);
+}
+
+}  // namespace
+
 uint16_t crc16_ccitt_false(const uint8_t* bytes, size_t n) {
   uint32_t crc = 0xFFFF;
-  for (size_t i = 0; i < n; ++i) {
-    uint32_t x = ((crc >> 8) ^ bytes[i]) & 0xFF;
-    x ^= x >> 4;
-    crc = ((crc << 8) ^ (x << 12) ^ (x << 5) ^ x) & 0xFFFF;
-  }
+  for (size_t i = 0; i < n; ++i) crc = crc16_step(crc, bytes[i]);
   return static_cast<uint16_t>(crc);
 }
 
@@ -159,7 +178,11 @@ struct FeedContext {
 
   // True when the window was a good packet (and has been handled).
   bool try_window(const uint8_t* window, PacketCarry& carry) const {
-    if (!packet_is_good(window)) {
+    return take_checked(window, packet_is_good(window), carry);
+  }
+
+  bool take_checked(const uint8_t* window, bool good, PacketCarry& carry) const {
+    if (!good) {
       slide_past_bad_window(carry, stats);
       return false;
     }
@@ -206,6 +229,20 @@ void feed_stream(PacketCarry& carry, const uint8_t* data, size_t len, int64_t ho
   const FeedContext ctx{host_ticks, host_us, sample, state, stats, pad};
   size_t pos = 0;
   if (carry.fill > 0 && !complete_carry(carry, data, len, pos, ctx)) return;
+  while (len - pos >= 2 * kPacketSize) {
+    const uint8_t* first = data + pos;
+    const uint8_t* second = first + kPacketSize;
+    uint16_t crc_first = 0;
+    uint16_t crc_second = 0;
+    crc16_two_packets(first, second, crc_first, crc_second);
+    if (!ctx.take_checked(first, crc_first == read_le_u16(first + 26), carry)) {
+      pos += 1;
+      continue;
+    }
+    pos += kPacketSize;
+    // A bad second window is checked again, alone, by the next pass.
+    if (crc_second == read_le_u16(second + 26) && ctx.take_checked(second, true, carry)) pos += kPacketSize;
+  }
   while (len - pos >= kPacketSize) {
     pos += ctx.try_window(data + pos, carry) ? kPacketSize : 1;
   }

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "bulkpad_feeder/packet_decoder.h"
 
 struct PacketFields {
   uint32_t seq = 0;
@@ -15,6 +14,18 @@ struct PacketFields {
   uint32_t buttons = 0;
   uint16_t dpad = 0;
 };
+
+// The CRC the pad computes, written as the plain bit loop so the tests do
+// not check the decoder against itself.
+inline uint16_t reference_crc(const std::vector<uint8_t>& bytes) {
+  uint16_t crc = 0xFFFF;
+  for (uint8_t b : bytes) {
+    crc = static_cast<uint16_t>(crc ^ (b << 8));
+    for (int k = 0; k < 8; ++k)
+      crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
+  }
+  return crc;
+}
 
 inline void put_le(std::vector<uint8_t>& out, uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -30,7 +41,7 @@ inline std::vector<uint8_t> make_packet(const PacketFields& f, bool good = true)
   put_le(p, f.rt, 2);
   put_le(p, f.buttons, 4);
   put_le(p, f.dpad, 2);
-  uint16_t crc = crc16_ccitt_false(p.data(), p.size());
+  uint16_t crc = reference_crc(p);
   if (!good) crc = static_cast<uint16_t>(crc ^ 0x5A5A);
   put_le(p, crc, 2);
   return p;
