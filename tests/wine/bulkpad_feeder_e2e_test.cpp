@@ -38,6 +38,15 @@ struct Bench {
     return c;
   }
 
+  // The pad: a named pipe that plays `script` to the first client.
+  WineProcess start_pad(const std::string& pipe_name, const std::string& script) const {
+    write_text_file(dir + "/script.txt", script);
+    WineCommand server;
+    server.exe = dir + "/pad_pipe_server.exe";
+    server.args = {pipe_name, to_windows_path(dir + "/script.txt")};
+    return wine_start(server);
+  }
+
   // A plain file stands in for a device that is opened but never read.
   std::string plain_device() const {
     write_text_file(dir + "/device.bin", "");
@@ -127,6 +136,35 @@ TEST(BulkpadFeeder, InterruptOnlyInterfaceNeedsAnyIn) {
             "Pipe: id=0x81 type=interrupt max_packet=64 interval=4\r\n");
 }
 
+TEST(BulkpadFeeder, PipeZeroNamesNoPipe) {
+  Bench b("bulkpad_pipe_zero");
+  const WineResult r = wine_run(b.feeder({"--device-path", b.plain_device(), "--pipe=0"}));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "No BULK IN endpoint found.\r\n");
+}
+
+TEST(BulkpadFeeder, AnyInFallsBackAndSurvivesASecondCtrlC) {
+  Bench b("bulkpad_any_in", "interrupt_only_interface.txt");
+  const std::string pipe_name = "padfeed-any-in-" + std::to_string(getpid());
+  WineProcess pad = b.start_pad(pipe_name, "data " + hex(run_of(1, 3)) + "\n");
+  WineProcessGuard pad_guard{pad};
+  ASSERT_TRUE(wine_wait_for_text(pad, 30.0, "ready"));
+  WineProcess feeder =
+      wine_start(b.feeder({"--device-path", "\\\\.\\pipe\\" + pipe_name, "--any-in", "--no-gamepad"}));
+  WineProcessGuard feeder_guard{feeder};
+  ASSERT_TRUE(wine_wait_for_text(feeder, 30.0, "Streaming... Press Ctrl+C to stop."));
+  ASSERT_TRUE(wine_wait_for_text(pad, 10.0, "played"));
+  wine_interrupt(feeder);
+  usleep(2000);
+  wine_interrupt(feeder);  // lands during the shutdown or just after it
+  const WineResult r = wine_wait(feeder);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "No BULK IN found; falling back to IN pipe 0x81\r\n");
+  const std::string log = read_text_file(b.log);
+  EXPECT_NE(log.find("policy pipe=0x81 type=3 length=4 value=0\n"), std::string::npos) << log;
+  EXPECT_TRUE(log.ends_with("abort pipe=0x81\nfree\n")) << log;
+}
+
 TEST(BulkpadFeeder, MissingDevicePath) {
   Bench b("bulkpad_missing_device");
   const WineResult r = wine_run(b.feeder({"--device-path", "\\\\.\\pipe\\padfeed-nobody-here"}));
@@ -157,25 +195,23 @@ TEST(BulkpadFeeder, StreamsCountsAndStopsOnCtrlC) {
                              "data " + hex(std::vector<uint8_t>(p22.begin(), p22.begin() + 10)) + "\n" +
                              "error 31\n"
                              "data " + hex(run_of(23, 25)) + "\n";
-  write_text_file(b.dir + "/script.txt", script);
   const std::string pipe_name = "padfeed-stream-" + std::to_string(getpid());
 
-  WineCommand server;
-  server.exe = b.dir + "/pad_pipe_server.exe";
-  server.args = {pipe_name, to_windows_path(b.dir + "/script.txt")};
-  WineProcess pad = wine_start(server);
+  WineProcess pad = b.start_pad(pipe_name, script);
+  WineProcessGuard pad_guard{pad};
   ASSERT_TRUE(wine_wait_for_text(pad, 30.0, "ready"));
 
   WineProcess feeder = wine_start(b.feeder({"--device-path", "\\\\.\\pipe\\" + pipe_name, "--no-gamepad"}));
+  WineProcessGuard feeder_guard{feeder};
   ASSERT_TRUE(wine_wait_for_text(pad, 30.0, "played")) << wine_read_err(feeder);
   // Two more statistics seconds: every count has been printed by then.
-  const size_t lines_at_end = static_cast<size_t>(sum_stats(wine_read_out(feeder)).lines);
-  ASSERT_TRUE(wine_wait_for_output(feeder, 10.0, [](const std::string& out) {
-    static int first = -1;
-    const int n = sum_stats(out).lines;
-    if (first < 0) first = n;
-    return n >= first + 2;
-  })) << lines_at_end;
+  const int lines_at_end = sum_stats(wine_read_out(feeder)).lines;
+  int lines = lines_at_end;
+  for (int i = 0; i < 500 && lines < lines_at_end + 2; ++i) {
+    usleep(20000);
+    lines = sum_stats(wine_read_out(feeder)).lines;
+  }
+  ASSERT_GE(lines, lines_at_end + 2) << wine_read_out(feeder);
   wine_interrupt(feeder);
   const WineResult r = wine_wait(feeder);
   const WineResult served = wine_wait(pad);
