@@ -131,7 +131,7 @@ TEST(BulkpadFeeder, InterruptOnlyInterfaceNeedsAnyIn) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "No BULK IN endpoint found.\r\n");
   EXPECT_EQ(r.out,
-            "Interface: class=0 subclass=0 proto=0 endpoints=2\r\n"
+            "Interface: class=0 subclass=0 proto=0 endpoints=3\r\n"  // index 2 fails: skipped
             "Pipe: id=0x2 type=bulk max_packet=64 interval=0\r\n"
             "Pipe: id=0x81 type=interrupt max_packet=64 interval=4\r\n");
 }
@@ -163,6 +163,35 @@ TEST(BulkpadFeeder, AnyInFallsBackAndSurvivesASecondCtrlC) {
   const std::string log = read_text_file(b.log);
   EXPECT_NE(log.find("policy pipe=0x81 type=3 length=4 value=0\n"), std::string::npos) << log;
   EXPECT_TRUE(log.ends_with("abort pipe=0x81\nfree\n")) << log;
+}
+
+TEST(BulkpadFeeder, DeviceChoiceMessages) {
+  Bench b("bulkpad_device_choice");
+  const std::string device = b.plain_device();
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--instance-id", "USB\\VID_CAFE&PID_4030\\1"}, 1, "No device found for instance id.\r\n"},
+      {{"--vid", "0xCAFE", "--pid", "0x4030", "--mi", "2"}, 1, "No device found for VID/PID/MI.\r\n"},
+      {{"--vid", "0xCAFE", "--pid", "0x4030"}, 1, "No device found for VID/PID.\r\n"},
+      {{"{not-a-guid}"}, 1, "Invalid GUID string.\r\n"},
+      {{"{6B29FC40-CA47-1067-B31D-00DD010662DA}"}, 1, "No device found for GUID.\r\n"},
+      // The device path wins over every other way of naming a device.
+      {{"--vid", "1", "--pid", "2", "--device-path", device, "--list-pipes"}, 0, ""},
+      // The USB listing acts before any device is opened.
+      {{"--list-usb", "--list-pipes", "--device-path", device}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    const WineResult r = wine_run(b.feeder(c.args));
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.args[0];
+    EXPECT_EQ(r.err, c.err) << c.args[0];
+    if (c.args[0] == "--list-usb") {
+      EXPECT_EQ(r.out.find("Interface:"), std::string::npos);
+    }
+  }
 }
 
 TEST(BulkpadFeeder, MissingDevicePath) {
