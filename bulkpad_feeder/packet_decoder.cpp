@@ -25,17 +25,16 @@ inline uint32_t crc16_step(uint32_t crc, uint8_t byte) {
   return ((crc << 8) ^ (x << 12) ^ (x << 5) ^ x) & 0xFFFF;
 }
 
-// Two packets at once: each CRC is one long dependency chain, and running
-// two side by side lets the processor overlap them.
-inline void crc16_two_packets(const uint8_t* a, const uint8_t* b, uint16_t& crc_a, uint16_t& crc_b) {
-  uint32_t ca = 0xFFFF;
-  uint32_t cb = 0xFFFF;
-  for (size_t i = 0; i < kPacketSize - 2; ++i) {
-    ca = crc16_step(ca, a[i]);
-    cb = crc16_step(cb, b[i]);
-  }
-  crc_a = static_cast<uint16_t>(ca);
-  crc_b = static_cast<uint16_t>(cb);
+// Each CRC is one long dependency chain; computing the CRCs of several
+// consecutive packets side by side lets the processor overlap them.
+constexpr size_t kCrcLanes = 4;
+
+inline void crc16_consecutive_packets(const uint8_t* first, uint16_t (&crcs)[kCrcLanes]) {
+  uint32_t c[kCrcLanes];
+  for (uint32_t& v : c) v = 0xFFFF;
+  for (size_t i = 0; i < kPacketSize - 2; ++i)
+    for (size_t lane = 0; lane < kCrcLanes; ++lane) c[lane] = crc16_step(c[lane], first[lane * kPacketSize + i]);
+  for (size_t lane = 0; lane < kCrcLanes; ++lane) crcs[lane] = static_cast<uint16_t>(c[lane]);
 }
 
 }  // namespace
@@ -229,19 +228,19 @@ void feed_stream(PacketCarry& carry, const uint8_t* data, size_t len, int64_t ho
   const FeedContext ctx{host_ticks, host_us, sample, state, stats, pad};
   size_t pos = 0;
   if (carry.fill > 0 && !complete_carry(carry, data, len, pos, ctx)) return;
-  while (len - pos >= 2 * kPacketSize) {
-    const uint8_t* first = data + pos;
-    const uint8_t* second = first + kPacketSize;
-    uint16_t crc_first = 0;
-    uint16_t crc_second = 0;
-    crc16_two_packets(first, second, crc_first, crc_second);
-    if (!ctx.take_checked(first, crc_first == read_le_u16(first + 26), carry)) {
-      pos += 1;
-      continue;
+  while (len - pos >= kCrcLanes * kPacketSize) {
+    uint16_t crcs[kCrcLanes];
+    crc16_consecutive_packets(data + pos, crcs);
+    // After a bad window the stream slides by one byte, so the CRCs of the
+    // windows behind it no longer apply.
+    for (uint16_t crc : crcs) {
+      const uint8_t* window = data + pos;
+      if (!ctx.take_checked(window, crc == read_le_u16(window + 26), carry)) {
+        pos += 1;
+        break;
+      }
+      pos += kPacketSize;
     }
-    pos += kPacketSize;
-    // A bad second window is checked again, alone, by the next pass.
-    if (crc_second == read_le_u16(second + 26) && ctx.take_checked(second, true, carry)) pos += kPacketSize;
   }
   while (len - pos >= kPacketSize) {
     pos += ctx.try_window(data + pos, carry) ? kPacketSize : 1;

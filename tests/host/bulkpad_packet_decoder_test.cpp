@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "bulkpad_feeder/packet_decoder.h"
@@ -242,6 +243,39 @@ TEST(PacketDecoder, AlignedBadPacketsCountOneEach) {
     EXPECT_EQ(s.stats.crc_fail, 3u);
     EXPECT_EQ(s.stats.packets, 3u);
     EXPECT_EQ(s.stats.drops, 3u);
+  }
+}
+
+// However a damaged stream is cut into reads, the decoder finds the same
+// packets and counts the same failures.
+TEST(PacketDecoder, CutsDoNotChangeTheResult) {
+  uint32_t rng = 99;
+  auto next = [&rng](uint32_t n) { return ((rng = rng * 1664525u + 1013904223u) >> 8) % n; };
+  for (int round = 0; round < 200; ++round) {
+    std::vector<uint8_t> stream = packets(1, 40);
+    for (int damage = 0; damage < 3; ++damage) {
+      const size_t at = next(static_cast<uint32_t>(stream.size()));
+      switch (next(3)) {
+        case 0: stream.erase(stream.begin() + static_cast<long>(at)); break;
+        case 1: stream.insert(stream.begin() + static_cast<long>(at), 0xA5); break;
+        default: stream[at] ^= 0x10; break;
+      }
+    }
+    Stream whole;
+    whole.feed(stream);
+    Stream cut;
+    for (size_t at = 0; at < stream.size();) {
+      const size_t len = std::min<size_t>(1 + next(90), stream.size() - at);
+      cut.feed(std::vector<uint8_t>(stream.begin() + static_cast<long>(at),
+                                    stream.begin() + static_cast<long>(at + len)));
+      at += len;
+    }
+    ASSERT_EQ(cut.stats.packets, whole.stats.packets) << round;
+    ASSERT_EQ(cut.stats.crc_fail, whole.stats.crc_fail) << round;
+    ASSERT_EQ(cut.stats.drops, whole.stats.drops) << round;
+    ASSERT_EQ(cut.stats.non_mono, whole.stats.non_mono) << round;
+    ASSERT_GE(whole.stats.packets, 34u) << round;  // at most two packets lost per damage
+    ASSERT_LE(whole.stats.crc_fail, 6u) << round;
   }
 }
 
