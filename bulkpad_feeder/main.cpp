@@ -20,8 +20,6 @@
 
 namespace {
 
-std::atomic<uint64_t> out_count{0};
-
 // Bound on waiting for cancelled reads before their buffers may be freed.
 constexpr DWORD kCancelWaitMs = 2000;
 

@@ -2,11 +2,13 @@
 
 #include <cstdio>
 
+std::atomic<uint64_t> out_count{0};
+
 void reset_stats(StreamStats& stats) { stats = StreamStats{}; }
 
-std::string format_stats_lines(const StreamStats& s, double dt_s, uint64_t out_count) {
+std::string format_stats_lines(const StreamStats& s, double dt_s, uint64_t reports) {
   const double pps = static_cast<double>(s.packets) / dt_s;
-  const double out_hz = static_cast<double>(out_count) / dt_s;
+  const double out_hz = static_cast<double>(reports) / dt_s;
   const double age_avg = s.packets ? s.age_sum / static_cast<double>(s.packets) : 0.0;
   const bool have_inter = s.inter_count != 0;
   const double inter_avg = have_inter ? s.inter_sum / static_cast<double>(s.inter_count) : 0.0;

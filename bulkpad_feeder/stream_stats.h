@@ -1,6 +1,7 @@
 // The counters of one statistics second and the two lines they print as.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -18,8 +19,12 @@ struct StreamStats {
   uint64_t inter_count = 0;
 };
 
+// Reports sent by the output thread since the last statistics line; the
+// line takes the count and sets 0 in one exchange.
+extern std::atomic<uint64_t> out_count;
+
 void reset_stats(StreamStats& stats);
 
 // The two lines (each ending in a line break) for a period of `dt_s`
-// seconds in which the output thread sent `out_count` reports.
-std::string format_stats_lines(const StreamStats& stats, double dt_s, uint64_t out_count);
+// seconds in which the output thread sent `reports` reports to the virtual pad.
+std::string format_stats_lines(const StreamStats& stats, double dt_s, uint64_t reports);
