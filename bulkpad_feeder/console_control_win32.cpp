@@ -1,46 +1,33 @@
 #include "bulkpad_feeder/console_control_win32.h"
 
-#include <mutex>
+#include "bulkpad_feeder/console_control.h"
 
 std::atomic<bool> running{true};
 
 namespace {
 
-std::mutex device_mutex;
-HANDLE device_handle = INVALID_HANDLE_VALUE;
-HANDLE shutdown_finished = nullptr;
+DeviceCancelSlot device_slot;
+ShutdownLatch shutdown_latch;
 
 // Below the five seconds Windows grants a handler on console close.
-constexpr DWORD kCloseWaitMs = 4000;
+constexpr std::chrono::milliseconds kCloseWait{4000};
+
+void cancel_all_io(void* device) { CancelIoEx(static_cast<HANDLE>(device), nullptr); }
 
 }  // namespace
 
-void publish_device_handle(HANDLE device) {
-  std::lock_guard<std::mutex> lock(device_mutex);
-  device_handle = device;
-}
+void publish_device_handle(HANDLE device) { publish_device(device_slot, device); }
 
-void withdraw_device_handle() {
-  std::lock_guard<std::mutex> lock(device_mutex);
-  device_handle = INVALID_HANDLE_VALUE;
-}
+void withdraw_device_handle() { withdraw_device(device_slot); }
 
 BOOL WINAPI console_ctrl_handler(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+  if (!console_event_stops(event)) return FALSE;
   running.store(false);
-  {
-    std::lock_guard<std::mutex> lock(device_mutex);
-    if (device_handle != INVALID_HANDLE_VALUE) CancelIoEx(device_handle, nullptr);
-  }
-  if (event == CTRL_CLOSE_EVENT && shutdown_finished) WaitForSingleObject(shutdown_finished, kCloseWaitMs);
+  cancel_published_device(device_slot, cancel_all_io);
+  if (console_event_waits_for_shutdown(event)) wait_for_latch(shutdown_latch, kCloseWait);
   return TRUE;
 }
 
-void install_console_handler() {
-  shutdown_finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  SetConsoleCtrlHandler(console_ctrl_handler, TRUE);
-}
+void install_console_handler() { SetConsoleCtrlHandler(console_ctrl_handler, TRUE); }
 
-void signal_shutdown_finished() {
-  if (shutdown_finished) SetEvent(shutdown_finished);
-}
+void signal_shutdown_finished() { release_latch(shutdown_latch); }
