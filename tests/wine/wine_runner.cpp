@@ -151,6 +151,18 @@ WineResult wine_wait(WineProcess& p) {
   return r;
 }
 
+void wine_kill(WineProcess& p) {
+  if (p.pid <= 0) return;
+  ::kill(-p.pid, SIGKILL);
+  ::kill(p.pid, SIGKILL);
+  int status = 0;
+  waitpid(p.pid, &status, 0);
+  p.pid = -1;
+  std::error_code ec;
+  fs::remove(p.out_path, ec);
+  fs::remove(p.err_path, ec);
+}
+
 WineResult wine_run(const WineCommand& cmd) {
   WineProcess p = wine_start(cmd);
   return wine_wait(p);

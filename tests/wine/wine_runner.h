@@ -55,6 +55,16 @@ std::string wine_read_err(const WineProcess& p);
 void wine_interrupt(const WineProcess& p);
 // Waits for the end (bounded by the command's time-out), then collects.
 WineResult wine_wait(WineProcess& p);
+// Ends a program that is still running (a test that gave up on it); its
+// output files are removed. Nothing happens after wine_wait.
+void wine_kill(WineProcess& p);
+
+// Kills the program when the test leaves the scope early (a failed ASSERT),
+// so no feeder or pad server outlives its test.
+struct WineProcessGuard {
+  WineProcess& process;
+  ~WineProcessGuard() { wine_kill(process); }
+};
 // Polls until `pred(stdout so far)` holds or `seconds` pass.
 bool wine_wait_for_output(const WineProcess& p, double seconds, bool (*pred)(const std::string&));
 bool wine_wait_for_text(const WineProcess& p, double seconds, const std::string& needle);

@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "bulkpad_feeder/packet_decoder.h"
+#include "tests/host/bulkpad_packet_builder.h"
+
+namespace {
+
+struct Stream {
+  PacketCarry carry;
+  SharedPadSample sample;
+  DecoderState state;
+  StreamStats stats;
+
+  void feed(const std::vector<uint8_t>& bytes, double host_us = 0.0, int64_t ticks = 0) {
+    feed_stream(carry, bytes.data(), bytes.size(), ticks, host_us, sample, state, stats, nullptr);
+  }
+  void feed_packet(uint32_t seq, uint32_t time_us, double host_us) {
+    feed(make_packet_seq(seq, time_us), host_us);
+  }
+};
+
+std::vector<uint8_t> packets(uint32_t first_seq, int count) {
+  std::vector<uint8_t> out;
+  for (int i = 0; i < count; ++i) {
+    const uint32_t seq = first_seq + static_cast<uint32_t>(i);
+    append(out, make_packet_seq(seq, seq * 125));
+  }
+  return out;
+}
+
+TEST(Crc16CcittFalse, CheckValueAndLittleEndianField) {
+  const uint8_t digits[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+  EXPECT_EQ(crc16_ccitt_false(digits, 9), 0x29B1);
+  EXPECT_EQ(crc16_ccitt_false(digits, 0), 0xFFFF);
+
+  std::vector<uint8_t> p = make_packet_seq(3, 4);
+  EXPECT_TRUE(packet_is_good(p.data()));
+  std::swap(p[26], p[27]);  // the same CRC, big-endian
+  EXPECT_FALSE(packet_is_good(p.data()));
+}
+
+TEST(Crc16CcittFalse, MatchesTheBitLoop) {
+  auto bit_loop = [](const uint8_t* b, size_t n) {
+    uint16_t crc = 0xFFFF;
+    for (size_t i = 0; i < n; ++i) {
+      crc = static_cast<uint16_t>(crc ^ (b[i] << 8));
+      for (int k = 0; k < 8; ++k)
+        crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
+    }
+    return crc;
+  };
+  uint8_t bytes[26];
+  uint32_t x = 12345;
+  for (int round = 0; round < 2000; ++round) {
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 16);
+    ASSERT_EQ(crc16_ccitt_false(bytes, 26), bit_loop(bytes, 26));
+  }
+}
+
+TEST(PacketDecoder, FieldsAreLittleEndianAndSticksSigned) {
+  PacketFields f{0x01020304, 0xA0B0C0D0, -1, -32768, 32767, 5, 0xFFFF, 0x1234, 0x803FFFFF, 0xFFF5};
+  const auto bytes = make_packet(f);
+  const PadPacket p = decode_packet(bytes.data());
+  EXPECT_EQ(p.seq, 0x01020304u);
+  EXPECT_EQ(p.device_time_us, 0xA0B0C0D0u);
+  EXPECT_EQ(p.lx, -1);
+  EXPECT_EQ(p.ly, -32768);
+  EXPECT_EQ(p.rx, 32767);
+  EXPECT_EQ(p.lt, 0xFFFF);
+  EXPECT_EQ(p.rt, 0x1234);
+  EXPECT_EQ(p.buttons, 0x803FFFFFu);
+  EXPECT_EQ(p.dpad, 0xFFF5);
+
+  Stream s;
+  s.feed(bytes, 10.0, 77);
+  EXPECT_EQ(s.sample.seq.load(), 0x01020304u);
+  EXPECT_EQ(s.sample.ly.load(), -32768);
+  EXPECT_EQ(s.sample.buttons.load(), 0x803FFFFFu);  // raw: no bit is masked here
+  EXPECT_EQ(s.sample.dpad.load(), 0xFFF5);
+  EXPECT_EQ(s.sample.host_ticks.load(), 77);
+}
+
+// Cuts of one byte stream into reads, and the carry left after each read.
+struct CarryCase {
+  std::vector<size_t> reads;
+  std::vector<size_t> fill_after;
+  std::vector<uint64_t> packets_after;
+};
+
+TEST(PacketDecoder, CarriesPacketsAcrossReads) {
+  const CarryCase cases[] = {
+      {{56}, {0}, {2}},
+      {{30, 26}, {2, 0}, {1, 2}},
+      {{20, 5, 3}, {20, 25, 0}, {0, 0, 1}},
+      {{20, 8}, {20, 0}, {0, 1}},
+      {{1, 1, 26, 28}, {1, 2, 0, 0}, {0, 0, 1, 2}},
+      {{27, 57}, {27, 0}, {0, 3}},
+  };
+  for (const CarryCase& c : cases) {
+    const std::vector<uint8_t> all = packets(1, 3);
+    Stream s;
+    size_t at = 0;
+    for (size_t i = 0; i < c.reads.size(); ++i) {
+      s.feed(std::vector<uint8_t>(all.begin() + static_cast<long>(at),
+                                  all.begin() + static_cast<long>(at + c.reads[i])));
+      at += c.reads[i];
+      EXPECT_EQ(s.carry.fill, c.fill_after[i]) << "read " << i;
+      EXPECT_EQ(s.stats.packets, c.packets_after[i]) << "read " << i;
+    }
+    EXPECT_EQ(s.stats.crc_fail, 0u);
+    EXPECT_EQ(s.stats.drops, 0u);
+  }
+}
+
+struct SeqCase {
+  std::vector<uint32_t> seqs;
+  uint64_t drops;
+  uint64_t non_mono;
+};
+
+TEST(PacketDecoder, SequenceAccounting) {
+  const SeqCase cases[] = {
+      {{10, 10}, 0, 1},
+      {{10, 9}, 0, 1},
+      {{10, 9, 10}, 0, 1},  // counting goes on from the backward step
+      {{10, 15}, 4, 0},
+      {{0xFFFFFFFF, 0}, 0, 0},
+      {{0xFFFFFFFE, 1}, 2, 0},
+      {{5, 0x80000005}, 0, 1},  // half the range ahead reads as the past
+      {{5, 0x80000004}, 0x7FFFFFFE, 0},
+      {{7}, 0, 0},
+  };
+  for (const SeqCase& c : cases) {
+    Stream s;
+    for (uint32_t seq : c.seqs) s.feed_packet(seq, 0, 0.0);
+    EXPECT_EQ(s.stats.drops, c.drops) << c.seqs.front();
+    EXPECT_EQ(s.stats.non_mono, c.non_mono) << c.seqs.front();
+    EXPECT_EQ(s.stats.packets, c.seqs.size());
+  }
+}
+
+TEST(PacketDecoder, BadCrcChangesOnlyCrcFail) {
+  Stream s;
+  s.feed_packet(1, 100, 1000.0);
+  const StreamStats before = s.stats;
+  s.feed(make_packet_seq(2, 200, false), 2000.0, 99);
+  EXPECT_EQ(s.stats.crc_fail, 1u);
+  EXPECT_EQ(s.stats.packets, before.packets);
+  EXPECT_EQ(s.stats.inter_count, before.inter_count);
+  EXPECT_EQ(s.sample.seq.load(), 1u);
+  EXPECT_EQ(s.sample.host_ticks.load(), 0);
+  s.feed_packet(3, 300, 3000.0);
+  EXPECT_EQ(s.stats.drops, 1u);  // the dropped packet is one missing sequence number
+  EXPECT_EQ(s.stats.crc_fail, 1u);
+}
+
+TEST(PacketDecoder, AgeAndInterArrival) {
+  Stream s;
+  s.feed_packet(1, 1000, 50000.0);  // first: age 0, no inter-arrival
+  EXPECT_EQ(s.stats.age_sum, 0.0);
+  EXPECT_EQ(s.stats.inter_count, 0u);
+  EXPECT_EQ(s.stats.packets, 1u);
+
+  s.feed_packet(2, 1100, 50130.0);  // 30 us later than the device clock says
+  EXPECT_DOUBLE_EQ(s.stats.age_sum, 30.0);
+  EXPECT_DOUBLE_EQ(s.stats.age_max, 30.0);
+  EXPECT_DOUBLE_EQ(s.stats.inter_min, 130.0);
+
+  s.feed_packet(3, 1300, 50250.0);  // device ran ahead: age 0
+  EXPECT_DOUBLE_EQ(s.stats.age_sum, 30.0);
+
+  std::vector<uint8_t> two = make_packet_seq(4, 1400);
+  append(two, make_packet_seq(5, 1500));
+  s.feed(two, 50400.0);
+  EXPECT_EQ(s.stats.inter_min, 0.0);  // two packets of one read arrive together
+  EXPECT_DOUBLE_EQ(s.stats.inter_max, 150.0);
+  EXPECT_EQ(s.stats.inter_count, 4u);
+  EXPECT_DOUBLE_EQ(s.stats.inter_sum, 400.0);
+}
+
+TEST(PacketDecoder, DeviceTimeWrap) {
+  Stream s;
+  s.feed_packet(1, 0xFFFFFF00u, 1000.0);
+  s.feed_packet(2, 0x100u, 1000.0 + 0x200);  // one wrap: +0x200 us
+  EXPECT_EQ(s.state.device_time_wraps, 1u);
+  EXPECT_EQ(s.stats.age_sum, 0.0);
+
+  Stream back;
+  back.feed_packet(1, 0x200, 1000.0);
+  back.feed_packet(2, 0x100, 1000.0);  // a step back, no wrap: 256 us older
+  EXPECT_EQ(back.state.device_time_wraps, 0u);
+  EXPECT_DOUBLE_EQ(back.stats.age_sum, 256.0);
+
+  Stream half;
+  half.feed_packet(1, 0x80000000u, 0.0);
+  half.feed_packet(2, 0, 0.0);  // exactly half the range back: no wrap
+  EXPECT_EQ(half.state.device_time_wraps, 0u);
+}
+
+TEST(PacketDecoder, ResynchronisesAfterALostByte) {
+  std::vector<uint8_t> stream = packets(1, 3);
+  stream.erase(stream.begin() + 5);  // packet 1 loses a byte
+  append(stream, packets(4, 3));
+  Stream s;
+  s.feed(stream);
+  EXPECT_EQ(s.stats.crc_fail, 1u);  // the broken window, counted once
+  EXPECT_EQ(s.stats.packets, 5u);   // packets 2 to 6
+  EXPECT_EQ(s.stats.drops, 0u);     // packet 1 was never good
+  EXPECT_EQ(s.sample.seq.load(), 6u);
+}
+
+TEST(PacketDecoder, ResynchronisesAfterAnExtraByteAcrossReads) {
+  std::vector<uint8_t> stream = packets(1, 2);
+  stream.insert(stream.begin() + 30, 0xEE);  // inside packet 2
+  append(stream, packets(3, 4));
+  // Cut at every size so the slide crosses the carry.
+  for (size_t cut = 1; cut < 90; ++cut) {
+    Stream s;
+    s.feed(std::vector<uint8_t>(stream.begin(), stream.begin() + static_cast<long>(cut)));
+    s.feed(std::vector<uint8_t>(stream.begin() + static_cast<long>(cut), stream.end()));
+    EXPECT_EQ(s.stats.crc_fail, 1u) << cut;
+    EXPECT_EQ(s.stats.packets, 5u) << cut;
+    EXPECT_EQ(s.stats.drops, 1u) << cut;
+    EXPECT_EQ(s.carry.fill, 0u) << cut;
+  }
+}
+
+TEST(PacketDecoder, AlignedBadPacketsCountOneEach) {
+  std::vector<uint8_t> stream = packets(1, 1);
+  append(stream, make_packet_seq(2, 0, false));
+  append(stream, make_packet_seq(3, 0, false));
+  append(stream, packets(4, 1));
+  append(stream, make_packet_seq(5, 0, false));
+  // Whole, and with the last bad packet split across reads.
+  for (size_t cut : {stream.size(), stream.size() - 10}) {
+    Stream s;
+    s.feed(std::vector<uint8_t>(stream.begin(), stream.begin() + static_cast<long>(cut)));
+    s.feed(std::vector<uint8_t>(stream.begin() + static_cast<long>(cut), stream.end()));
+    s.feed(packets(6, 1));
+    EXPECT_EQ(s.stats.crc_fail, 3u);
+    EXPECT_EQ(s.stats.packets, 3u);
+    EXPECT_EQ(s.stats.drops, 3u);
+  }
+}
+
+// However a damaged stream is cut into reads, the decoder finds the same
+// packets and counts the same failures.
+TEST(PacketDecoder, CutsDoNotChangeTheResult) {
+  uint32_t rng = 99;
+  auto next = [&rng](uint32_t n) { return ((rng = rng * 1664525u + 1013904223u) >> 8) % n; };
+  for (int round = 0; round < 200; ++round) {
+    std::vector<uint8_t> stream = packets(1, 40);
+    for (int damage = 0; damage < 3; ++damage) {
+      const size_t at = next(static_cast<uint32_t>(stream.size()));
+      switch (next(3)) {
+        case 0: stream.erase(stream.begin() + static_cast<long>(at)); break;
+        case 1: stream.insert(stream.begin() + static_cast<long>(at), 0xA5); break;
+        default: stream[at] ^= 0x10; break;
+      }
+    }
+    Stream whole;
+    whole.feed(stream);
+    Stream cut;
+    for (size_t at = 0; at < stream.size();) {
+      const size_t len = std::min<size_t>(1 + next(90), stream.size() - at);
+      cut.feed(std::vector<uint8_t>(stream.begin() + static_cast<long>(at),
+                                    stream.begin() + static_cast<long>(at + len)));
+      at += len;
+    }
+    ASSERT_EQ(cut.stats.packets, whole.stats.packets) << round;
+    ASSERT_EQ(cut.stats.crc_fail, whole.stats.crc_fail) << round;
+    ASSERT_EQ(cut.stats.drops, whole.stats.drops) << round;
+    ASSERT_EQ(cut.stats.non_mono, whole.stats.non_mono) << round;
+    ASSERT_GE(whole.stats.packets, 34u) << round;  // at most two packets lost per damage
+    ASSERT_LE(whole.stats.crc_fail, 6u) << round;
+  }
+}
+
+TEST(PacketDecoder, DroppedCarryStartsClean) {
+  const auto all = packets(1, 2);
+  Stream s;
+  s.feed(std::vector<uint8_t>(all.begin(), all.begin() + 10));
+  drop_carry(s.carry);  // the read after these bytes failed
+  s.feed(std::vector<uint8_t>(all.begin() + 28, all.end()));
+  EXPECT_EQ(s.stats.crc_fail, 0u);
+  EXPECT_EQ(s.stats.packets, 1u);
+  EXPECT_EQ(s.carry.fill, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+// Stand-in winusb.dll for the end-to-end tests.
+//
+// Every pipe message carries a one-byte tag that this DLL strips when the
+// read is collected: 'D' data follows, 'Z' a zero-length transfer, 'E' an
+// error completion with the 32-bit error code that follows. Reads pass
+// straight through as overlapped ReadFile on the device handle, so their
+// completion, ordering and cancellation (CancelIoEx, error 995) are the
+// system's own.
+#include <windows.h>
+#include <winusb.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Interface {
+  HANDLE device = INVALID_HANDLE_VALUE;
+  USB_INTERFACE_DESCRIPTOR descriptor{};
+  std::vector<WINUSB_PIPE_INFORMATION> pipes;
+  std::mutex mutex;
+  std::map<const OVERLAPPED*, PUCHAR> buffers;  // reads in flight
+};
+
+std::mutex log_mutex;
+
+void log_line(const std::string& line) {
+  const char* path = std::getenv("PADFEED_WINUSB_LOG");
+  if (!path || !*path) return;
+  std::lock_guard<std::mutex> lock(log_mutex);
+  if (FILE* f = std::fopen(path, "ab")) {
+    std::fputs((line + "\n").c_str(), f);
+    std::fclose(f);
+  }
+}
+
+std::string hex_byte(unsigned v) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02x", v & 0xFF);
+  return text;
+}
+
+// Lines: "interface CLASS SUBCLASS PROTOCOL [ENDPOINTS]" and
+// "pipe ID TYPE MAX_PACKET INTERVAL" (numbers in C notation).
+void load_script(Interface& iface) {
+  iface.descriptor.bLength = sizeof(USB_INTERFACE_DESCRIPTOR);
+  iface.descriptor.bDescriptorType = 4;
+  const char* path = std::getenv("PADFEED_WINUSB_SCRIPT");
+  FILE* f = path ? std::fopen(path, "r") : nullptr;
+  if (!f) return;
+  bool endpoints_given = false;
+  char line[256];
+  while (std::fgets(line, sizeof line, f)) {
+    int a = 0, b = 0, c = 0, d = 0;
+    int n = std::sscanf(line, "interface %i %i %i %i", &a, &b, &c, &d);
+    if (n >= 3) {
+      iface.descriptor.bInterfaceClass = static_cast<UCHAR>(a);
+      iface.descriptor.bInterfaceSubClass = static_cast<UCHAR>(b);
+      iface.descriptor.bInterfaceProtocol = static_cast<UCHAR>(c);
+      if (n == 4) {
+        iface.descriptor.bNumEndpoints = static_cast<UCHAR>(d);
+        endpoints_given = true;
+      }
+      continue;
+    }
+    if (std::sscanf(line, "pipe %i %i %i %i", &a, &b, &c, &d) == 4) {
+      WINUSB_PIPE_INFORMATION p{};
+      p.PipeId = static_cast<UCHAR>(a);
+      p.PipeType = static_cast<USBD_PIPE_TYPE>(b);
+      p.MaximumPacketSize = static_cast<USHORT>(c);
+      p.Interval = static_cast<UCHAR>(d);
+      iface.pipes.push_back(p);
+    }
+  }
+  std::fclose(f);
+  if (!endpoints_given) iface.descriptor.bNumEndpoints = static_cast<UCHAR>(iface.pipes.size());
+}
+
+Interface* as_interface(WINUSB_INTERFACE_HANDLE h) { return static_cast<Interface*>(h); }
+
+}  // namespace
+
+extern "C" {
+
+WINBOOL WINAPI WinUsb_Initialize(HANDLE device, PWINUSB_INTERFACE_HANDLE out) {
+  if (device == INVALID_HANDLE_VALUE || !out) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  auto* iface = new Interface;
+  iface->device = device;
+  DWORD mode = PIPE_READMODE_MESSAGE;
+  SetNamedPipeHandleState(device, &mode, nullptr, nullptr);  // fails harmlessly on a plain file
+  load_script(*iface);
+  *out = iface;
+  log_line("initialize");
+  return TRUE;
+}
+
+WINBOOL WINAPI WinUsb_Free(WINUSB_INTERFACE_HANDLE h) {
+  log_line("free");
+  delete as_interface(h);
+  return TRUE;
+}
+
+WINBOOL WINAPI WinUsb_QueryInterfaceSettings(WINUSB_INTERFACE_HANDLE h, UCHAR alt,
+                                             PUSB_INTERFACE_DESCRIPTOR desc) {
+  if (alt != 0) {
+    SetLastError(ERROR_NO_MORE_ITEMS);
+    return FALSE;
+  }
+  *desc = as_interface(h)->descriptor;
+  return TRUE;
+}
+
+WINBOOL WINAPI WinUsb_QueryPipe(WINUSB_INTERFACE_HANDLE h, UCHAR alt, UCHAR index,
+                                PWINUSB_PIPE_INFORMATION info) {
+  Interface* iface = as_interface(h);
+  if (alt != 0 || index >= iface->pipes.size()) {
+    SetLastError(ERROR_NO_MORE_ITEMS);
+    return FALSE;
+  }
+  *info = iface->pipes[index];
+  return TRUE;
+}
+
+WINBOOL WINAPI WinUsb_SetPipePolicy(WINUSB_INTERFACE_HANDLE, UCHAR pipe, ULONG policy, ULONG length,
+                                    PVOID value) {
+  ULONG v = 0;
+  std::memcpy(&v, value, length < sizeof v ? length : sizeof v);
+  log_line("policy pipe=" + hex_byte(pipe) + " type=" + std::to_string(policy) + " length=" +
+           std::to_string(length) + " value=" + std::to_string(v));
+  return TRUE;
+}
+
+WINBOOL WINAPI WinUsb_GetPipePolicy(WINUSB_INTERFACE_HANDLE, UCHAR, ULONG, PULONG, PVOID) {
+  SetLastError(ERROR_NOT_SUPPORTED);
+  return FALSE;
+}
+
+WINBOOL WINAPI WinUsb_ReadPipe(WINUSB_INTERFACE_HANDLE h, UCHAR, PUCHAR buffer, ULONG length, PULONG,
+                               LPOVERLAPPED ov) {
+  Interface* iface = as_interface(h);
+  if (!ov) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  {
+    std::lock_guard<std::mutex> lock(iface->mutex);
+    iface->buffers[ov] = buffer;
+  }
+  return ReadFile(iface->device, buffer, length, nullptr, ov);
+}
+
+WINBOOL WINAPI WinUsb_GetOverlappedResult(WINUSB_INTERFACE_HANDLE h, LPOVERLAPPED ov, LPDWORD transferred,
+                                          WINBOOL wait) {
+  Interface* iface = as_interface(h);
+  DWORD n = 0;
+  const WINBOOL ok = GetOverlappedResult(iface->device, ov, &n, wait);
+  const DWORD error = GetLastError();
+  PUCHAR buffer = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(iface->mutex);
+    auto it = iface->buffers.find(ov);
+    if (it != iface->buffers.end()) buffer = it->second;
+    if (ok || error != ERROR_IO_INCOMPLETE) iface->buffers.erase(ov);
+  }
+  if (!ok) {
+    SetLastError(error);
+    return FALSE;
+  }
+  *transferred = 0;
+  if (n == 0 || !buffer) return TRUE;
+  const UCHAR tag = buffer[0];
+  if (tag == 'E') {
+    DWORD code = ERROR_GEN_FAILURE;
+    if (n >= 5) std::memcpy(&code, buffer + 1, 4);
+    SetLastError(code);
+    return FALSE;
+  }
+  if (tag == 'D') {
+    std::memmove(buffer, buffer + 1, n - 1);
+    *transferred = n - 1;
+  }
+  return TRUE;
+}
+
+WINBOOL WINAPI WinUsb_WritePipe(WINUSB_INTERFACE_HANDLE, UCHAR pipe, PUCHAR buffer, ULONG length,
+                                PULONG transferred, LPOVERLAPPED ov) {
+  std::string line = "write pipe=" + hex_byte(pipe) + " bytes=";
+  for (ULONG i = 0; i < length; ++i) line += hex_byte(buffer[i]).substr(2);
+  log_line(line);
+  if (transferred) *transferred = length;
+  if (ov) {
+    ov->Internal = 0;
+    ov->InternalHigh = length;
+    if (ov->hEvent) SetEvent(ov->hEvent);
+  }
+  return TRUE;
+}
+
+WINBOOL WINAPI WinUsb_ResetPipe(WINUSB_INTERFACE_HANDLE, UCHAR pipe) {
+  log_line("reset pipe=" + hex_byte(pipe));
+  return TRUE;
+}
+
+WINBOOL WINAPI WinUsb_AbortPipe(WINUSB_INTERFACE_HANDLE h, UCHAR pipe) {
+  log_line("abort pipe=" + hex_byte(pipe));
+  CancelIoEx(as_interface(h)->device, nullptr);
+  return TRUE;
+}
+
+WINBOOL WINAPI WinUsb_FlushPipe(WINUSB_INTERFACE_HANDLE, UCHAR) { return TRUE; }
+
+}  // extern "C"

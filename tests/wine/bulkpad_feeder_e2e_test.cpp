@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <cstdio>
+
+#include "tests/host/bulkpad_packet_builder.h"
+#include "wine_runner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kStandins = win64_dir() + "/tests/standins/winusb/";
+
+// One test's folder: the feeder, the stand-in winusb.dll and the pad
+// server, with the interface description and the stand-in's log.
+struct Bench {
+  std::string dir;
+  std::string log;
+
+  explicit Bench(const std::string& name, const std::string& interface_file = "bulk_interface.txt")
+      : dir(make_test_dir(name)), log(dir + "/winusb.log") {
+    fs::copy_file(win64_dir() + "/bulkpad_feeder/bulkpad_feeder.exe", dir + "/bulkpad_feeder.exe");
+    fs::copy_file(kStandins + "winusb.dll", dir + "/winusb.dll");
+    fs::copy_file(kStandins + "pad_pipe_server.exe", dir + "/pad_pipe_server.exe");
+    fs::copy_file(source_dir() + "/tests/data/bulkpad/" + interface_file, dir + "/interface.txt");
+  }
+
+  WineCommand feeder(std::vector<std::string> args, double timeout_s = 60.0) const {
+    WineCommand c;
+    c.exe = dir + "/bulkpad_feeder.exe";
+    c.args = std::move(args);
+    c.env = {{"WINEDLLOVERRIDES", "winusb=n"},
+             {"PADFEED_WINUSB_SCRIPT", to_windows_path(dir + "/interface.txt")},
+             {"PADFEED_WINUSB_LOG", to_windows_path(log)}};
+    c.timeout_s = timeout_s;
+    return c;
+  }
+
+  // The pad: a named pipe that plays `script` to the first client.
+  WineProcess start_pad(const std::string& pipe_name, const std::string& script) const {
+    write_text_file(dir + "/script.txt", script);
+    WineCommand server;
+    server.exe = dir + "/pad_pipe_server.exe";
+    server.args = {pipe_name, to_windows_path(dir + "/script.txt")};
+    return wine_start(server);
+  }
+
+  // A plain file stands in for a device that is opened but never read.
+  std::string plain_device() const {
+    write_text_file(dir + "/device.bin", "");
+    return to_windows_path(dir + "/device.bin");
+  }
+};
+
+std::string hex(const std::vector<uint8_t>& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (uint8_t b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
+std::vector<uint8_t> run_of(uint32_t first, uint32_t last) {
+  std::vector<uint8_t> out;
+  for (uint32_t s = first; s <= last; ++s) append(out, make_packet_seq(s, s * 250));
+  return out;
+}
+
+struct Counts {
+  uint64_t crc_fail = 0, drops = 0, non_mono = 0;
+  int lines = 0;
+  bool saw_packets = false;
+};
+
+// Adds up the counts of every whole pair of statistics lines.
+Counts sum_stats(const std::string& out) {
+  Counts c;
+  for (size_t at = out.find("pps="); at != std::string::npos; at = out.find("pps=", at + 1)) {
+    double pps = 0, out_hz = 0, a = 0, b = 0, d = 0, e = 0, f = 0;
+    unsigned long long crc = 0, drops = 0, non_mono = 0;
+    const int n = std::sscanf(out.c_str() + at,
+                              "pps=%lf out_hz=%lf crc_fail=%llu drops=%llu non_mono=%llu\r\n"
+                              "age_us max=%lf avg=%lf | inter_us min/avg/max=%lf/%lf/%lf",
+                              &pps, &out_hz, &crc, &drops, &non_mono, &a, &b, &d, &e, &f);
+    if (n != 10 || out.find('\n', out.find("age_us", at)) == std::string::npos) continue;
+    ++c.lines;
+    c.saw_packets = c.saw_packets || pps > 0.0;
+    c.crc_fail += crc;
+    c.drops += drops;
+    c.non_mono += non_mono;
+  }
+  return c;
+}
+
+TEST(BulkpadFeeder, NoArgumentsPrintsUsage) {
+  Bench b("bulkpad_usage");
+  const WineResult r = wine_run(b.feeder({}));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out.rfind("Usage: bulkpad_feeder.exe {DEVICE_INTERFACE_GUID} [options]\r\n", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("[--center-stationary-pct P] [--center-hold-ms MS]\r\n"), std::string::npos);
+}
+
+TEST(BulkpadFeeder, OptionErrorOnWideStandardError) {
+  Bench b("bulkpad_option_error");
+  const WineResult r = wine_run(b.feeder({"--list-usb", "--mi=256"}));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(wide_output_to_utf8(r.err), "Invalid --mi value: --mi=256\r\n");
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(BulkpadFeeder, ListPipes) {
+  Bench b("bulkpad_list_pipes");
+  const WineResult r = wine_run(b.feeder({"--device-path", b.plain_device(), "--list-pipes"}));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Interface: class=0xff subclass=0x5d proto=0x1 endpoints=3\r\n"
+            "Pipe: id=0x81 type=bulk max_packet=512 interval=0\r\n"
+            "Pipe: id=0x1 type=bulk max_packet=512 interval=0\r\n"
+            "Pipe: id=0x82 type=interrupt max_packet=64 interval=1\r\n");
+  EXPECT_EQ(read_text_file(b.log), "initialize\nfree\n");  // no pipe policy, no read
+}
+
+TEST(BulkpadFeeder, InterruptOnlyInterfaceNeedsAnyIn) {
+  Bench b("bulkpad_interrupt_only", "interrupt_only_interface.txt");
+  const std::string device = b.plain_device();
+  const WineResult r = wine_run(b.feeder({"--device-path", device, "--no-gamepad"}));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "No BULK IN endpoint found.\r\n");
+  EXPECT_EQ(r.out,
+            "Interface: class=0 subclass=0 proto=0 endpoints=3\r\n"  // index 2 fails: skipped
+            "Pipe: id=0x2 type=bulk max_packet=64 interval=0\r\n"
+            "Pipe: id=0x81 type=interrupt max_packet=64 interval=4\r\n");
+}
+
+TEST(BulkpadFeeder, PipeZeroNamesNoPipe) {
+  Bench b("bulkpad_pipe_zero");
+  const WineResult r = wine_run(b.feeder({"--device-path", b.plain_device(), "--pipe=0"}));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "No BULK IN endpoint found.\r\n");
+}
+
+TEST(BulkpadFeeder, AnyInFallsBackAndSurvivesASecondCtrlC) {
+  Bench b("bulkpad_any_in", "interrupt_only_interface.txt");
+  const std::string pipe_name = "padfeed-any-in-" + std::to_string(getpid());
+  WineProcess pad = b.start_pad(pipe_name, "data " + hex(run_of(1, 3)) + "\n");
+  WineProcessGuard pad_guard{pad};
+  ASSERT_TRUE(wine_wait_for_text(pad, 30.0, "ready"));
+  WineProcess feeder =
+      wine_start(b.feeder({"--device-path", "\\\\.\\pipe\\" + pipe_name, "--any-in", "--no-gamepad"}));
+  WineProcessGuard feeder_guard{feeder};
+  ASSERT_TRUE(wine_wait_for_text(feeder, 30.0, "Streaming... Press Ctrl+C to stop."));
+  ASSERT_TRUE(wine_wait_for_text(pad, 10.0, "played"));
+  wine_interrupt(feeder);
+  usleep(2000);
+  wine_interrupt(feeder);  // lands during the shutdown or just after it
+  const WineResult r = wine_wait(feeder);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "No BULK IN found; falling back to IN pipe 0x81\r\n");
+  const std::string log = read_text_file(b.log);
+  EXPECT_NE(log.find("policy pipe=0x81 type=3 length=4 value=0\n"), std::string::npos) << log;
+  EXPECT_TRUE(log.ends_with("abort pipe=0x81\nfree\n")) << log;
+}
+
+TEST(BulkpadFeeder, DeviceChoiceMessages) {
+  Bench b("bulkpad_device_choice");
+  const std::string device = b.plain_device();
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--instance-id", "USB\\VID_CAFE&PID_4030\\1"}, 1, "No device found for instance id.\r\n"},
+      {{"--vid", "0xCAFE", "--pid", "0x4030", "--mi", "2"}, 1, "No device found for VID/PID/MI.\r\n"},
+      {{"--vid", "0xCAFE", "--pid", "0x4030"}, 1, "No device found for VID/PID.\r\n"},
+      {{"{not-a-guid}"}, 1, "Invalid GUID string.\r\n"},
+      {{"{6B29FC40-CA47-1067-B31D-00DD010662DA}"}, 1, "No device found for GUID.\r\n"},
+      // The device path wins over every other way of naming a device.
+      {{"--vid", "1", "--pid", "2", "--device-path", device, "--list-pipes"}, 0, ""},
+      // The USB listing acts before any device is opened.
+      {{"--list-usb", "--list-pipes", "--device-path", device}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    const WineResult r = wine_run(b.feeder(c.args));
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.args[0];
+    EXPECT_EQ(r.err, c.err) << c.args[0];
+    if (c.args[0] == "--list-usb") {
+      EXPECT_EQ(r.out.find("Interface:"), std::string::npos);
+    }
+  }
+}
+
+TEST(BulkpadFeeder, MissingDevicePath) {
+  Bench b("bulkpad_missing_device");
+  const WineResult r = wine_run(b.feeder({"--device-path", "\\\\.\\pipe\\padfeed-nobody-here"}));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "CreateFile failed: 2\r\n");
+}
+
+TEST(BulkpadFeeder, StreamsCountsAndStopsOnCtrlC) {
+  Bench b("bulkpad_stream");
+  const auto p13 = make_packet_seq(13, 13 * 250);
+  const auto p22 = make_packet_seq(22, 22 * 250);
+  std::vector<uint8_t> split_head = run_of(11, 12);
+  split_head.insert(split_head.end(), p13.begin(), p13.begin() + 10);
+  std::vector<uint8_t> split_tail(p13.begin() + 10, p13.end());
+  append(split_tail, run_of(14, 14));
+  std::vector<uint8_t> with_bad = run_of(15, 15);
+  append(with_bad, make_packet_seq(16, 16 * 250, false));
+  append(with_bad, run_of(17, 17));
+  std::vector<uint8_t> gap_and_repeat = run_of(20, 20);
+  append(gap_and_repeat, run_of(20, 21));
+  const std::string script = "sleep 300\n"
+                             "data " + hex(run_of(1, 10)) + "\n" +
+                             "data " + hex(split_head) + "\n" +
+                             "data " + hex(split_tail) + "\n" +
+                             "zero\n"
+                             "data " + hex(with_bad) + "\n" +
+                             "data " + hex(gap_and_repeat) + "\n" +
+                             "data " + hex(std::vector<uint8_t>(p22.begin(), p22.begin() + 10)) + "\n" +
+                             "error 31\n"
+                             "data " + hex(run_of(23, 25)) + "\n";
+  const std::string pipe_name = "padfeed-stream-" + std::to_string(getpid());
+
+  WineProcess pad = b.start_pad(pipe_name, script);
+  WineProcessGuard pad_guard{pad};
+  ASSERT_TRUE(wine_wait_for_text(pad, 30.0, "ready"));
+
+  WineProcess feeder = wine_start(b.feeder({"--device-path", "\\\\.\\pipe\\" + pipe_name, "--no-gamepad"}));
+  WineProcessGuard feeder_guard{feeder};
+  ASSERT_TRUE(wine_wait_for_text(pad, 30.0, "played")) << wine_read_err(feeder);
+  // Two more statistics seconds: every count has been printed by then.
+  const int lines_at_end = sum_stats(wine_read_out(feeder)).lines;
+  int lines = lines_at_end;
+  for (int i = 0; i < 500 && lines < lines_at_end + 2; ++i) {
+    usleep(20000);
+    lines = sum_stats(wine_read_out(feeder)).lines;
+  }
+  ASSERT_GE(lines, lines_at_end + 2) << wine_read_out(feeder);
+  wine_interrupt(feeder);
+  const WineResult r = wine_wait(feeder);
+  const WineResult served = wine_wait(pad);
+
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("Streaming... Press Ctrl+C to stop.\r\n"), std::string::npos) << r.out;
+  const Counts c = sum_stats(r.out);
+  EXPECT_TRUE(c.saw_packets);
+  EXPECT_EQ(c.crc_fail, 1u);  // packet 16
+  EXPECT_EQ(c.drops, 4u);     // 16, 18, 19, and 22 whose head the failed transfer cut off
+  EXPECT_EQ(c.non_mono, 1u);  // 20 twice
+  EXPECT_EQ(r.err, "GetOverlappedResult failed: 31\r\n");
+  EXPECT_EQ(served.exit_code, 0);
+
+  const std::string log = read_text_file(b.log);
+  EXPECT_NE(log.find("policy pipe=0x81 type=3 length=4 value=0\n"
+                     "policy pipe=0x81 type=2 length=4 value=1\n"
+                     "policy pipe=0x81 type=5 length=4 value=1\n"
+                     "policy pipe=0x81 type=7 length=4 value=1\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("reset pipe=0x81\n"), std::string::npos);
+  // The reads still queued are cancelled and collected before WinUSB goes.
+  EXPECT_TRUE(log.ends_with("abort pipe=0x81\nfree\n")) << log;
+}
+
+}  // namespace
