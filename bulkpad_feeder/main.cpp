@@ -12,10 +12,16 @@
 
 #include "bulkpad_feeder/command_line.h"
 #include "bulkpad_feeder/console_control_win32.h"
+#include "bulkpad_feeder/firmware_commands.h"
+#include "bulkpad_feeder/output_chain.h"
 #include "bulkpad_feeder/packet_decoder.h"
 #include "bulkpad_feeder/pipe_io.h"
 #include "bulkpad_feeder/pipe_io_win32.h"
 #include "bulkpad_feeder/stream_stats.h"
+#include "bulkpad_feeder/usb_discovery.h"
+#include "core/button_mapping.h"
+#include "core/config_files.h"
+#include "core/virtual_pad.h"
 #include "core/win_text.h"
 
 namespace {
@@ -89,20 +95,28 @@ void raise_timer_and_priority() {
   SetPriorityClass(GetCurrentProcess(), HIGH_PRIORITY_CLASS);
 }
 
-// The device path named on the command line. Only --device-path is opened
-// as it stands; the other ways of naming a device need the system's device
-// lists and report here that no device was found.
+DeviceChoice device_choice(const FeederOptions& o) {
+  return {o.guid_text, o.vid, o.vid_given, o.pid, o.pid_given, o.mi, o.instance_id, o.device_path};
+}
+
 bool resolve_device_path(const FeederOptions& o, WideString& path) {
-  if (!o.device_path.empty()) {
-    path = o.device_path;
-    return true;
+  if (const char* error = choose_device_path(device_choice(o), path)) return fail(error), false;
+  return true;
+}
+
+// The configuration records take their paths (an empty option leaves a
+// record without a file), the shift button its name, and the process-wide
+// settings of the output chain their values.
+void set_config_paths(const FeederOptions& o) {
+  trigger_8bit = o.trigger_8bit;
+  trigger_active_low = o.trigger_active_low;
+  if (!o.keybinds.empty()) set_config_path(key_binds, o.keybinds);
+  if (!o.remaps.empty()) set_config_path(remaps, o.remaps);
+  if (!o.shift_remaps.empty()) {
+    set_config_path(shift_remaps, o.shift_remaps);
+    set_shift_layer(shift_remaps, true);
   }
-  if (!o.instance_id.empty()) return fail("No device found for instance id.\n"), false;
-  if (o.vid_given && o.pid_given)
-    return fail(std::string("No device found for VID/PID") + (o.mi >= 0 ? "/MI" : "") + ".\n"), false;
-  CLSID guid;
-  if (CLSIDFromString(as_wchar(o.guid_text), &guid) != NOERROR) return fail("Invalid GUID string.\n"), false;
-  return fail("No device found for GUID.\n"), false;
+  shift_button = resolve_shift_button(o.shift_button);
 }
 
 bool open_device(const WideString& path, Device& device) {
@@ -207,18 +221,28 @@ void collect_read(const Device& device, uint8_t pipe, ReadSlot& slot, StreamCont
               ctx.state, ctx.stats, pad);
 }
 
+// What the read loop needs besides the device: the pipes, the firmware
+// command file it polls, and the virtual pad (null with --no-gamepad).
+struct LoopIo {
+  uint8_t in_pipe = 0;
+  uint8_t out_pipe = 0;
+  FirmwareCommandFile& fwcmd;
+  VigemApi* pad = nullptr;
+};
+
 // Reads finish in the order they were submitted, so the loop waits on the
 // oldest one: the bytes reach the decoder in stream order.
-void read_loop(const Device& device, uint8_t pipe, ReadSlots& slots, StreamContext& ctx, VigemApi* pad) {
+void read_loop(const Device& device, const LoopIo& io, ReadSlots& slots, StreamContext& ctx) {
   size_t oldest = 0;
   while (running.load()) {
+    poll_firmware_commands(io.fwcmd, device.winusb, io.out_pipe);
     const double dt = static_cast<double>(qpc_now() - ctx.last_line) / static_cast<double>(ctx.frequency);
     ReadSlot& slot = slots.slots[oldest];
     const DWORD result = WaitForSingleObject(slot.event, stats_wait_ms(dt));
     if (result == WAIT_OBJECT_0) {
-      collect_read(device, pipe, slot, ctx, pad);
+      collect_read(device, io.in_pipe, slot, ctx, io.pad);
       if (!running.load()) break;  // no new read once stopping
-      if (!submit_read(device.winusb, pipe, slot)) break;
+      if (!submit_read(device.winusb, io.in_pipe, slot)) break;
       oldest = (oldest + 1) % kReadSlotCount;
     } else if (result == WAIT_FAILED) {
       const DWORD error = GetLastError();
@@ -229,36 +253,67 @@ void read_loop(const Device& device, uint8_t pipe, ReadSlots& slots, StreamConte
   }
 }
 
-int stream(const Device& device, uint8_t in_pipe) {
-  set_in_pipe_policies(device, in_pipe);
+// The kbm file is read once before streaming; its mode switches the key
+// binds and the key and mouse remaps from the first packet on.
+void load_kbm(const FeederOptions& o, KbmSettings& kbm) {
+  if (!o.kbm.empty()) set_config_path(kbm, o.kbm);
+  reload_kbm_settings(kbm);
+  set_kbm_mode(key_binds, remaps, kbm.enabled);
+}
+
+int stream(const Device& device, const FeederOptions& o, const PipeChoice& choice, VigemApi* pad) {
+  set_in_pipe_policies(device, choice.in_pipe);
   install_console_handler();
   auto ctx = std::make_unique<StreamContext>();
   ctx->frequency = qpc_frequency();
   auto slots = std::make_unique<ReadSlots>();
   if (!create_read_slots(*slots)) return 1;
-  const bool submitted = submit_all_reads(device, in_pipe, *slots);
+  const bool submitted = submit_all_reads(device, choice.in_pipe, *slots);
   int exit_code = 1;
   if (submitted) {
+    KbmSettings kbm;
+    load_kbm(o, kbm);
+    FirmwareCommandFile fwcmd;
+    fwcmd.path = o.fwcmd;
     ctx->last_line = qpc_now();
     write_out("Streaming... Press Ctrl+C to stop.\n");
-    read_loop(device, in_pipe, *slots, *ctx, nullptr);
+    read_loop(device, {choice.in_pipe, choice.out_pipe, fwcmd, pad}, *slots, *ctx);
     exit_code = 0;
   }
   running.store(false);
-  if (!cancel_pending_reads(device, in_pipe, *slots)) slots.release();  // still owned by the driver
+  release_held_inputs();
+  if (!cancel_pending_reads(device, choice.in_pipe, *slots)) slots.release();  // still owned by the driver
   return exit_code;
 }
+
+// The virtual pad, plugged in at start-up and removed at every end after
+// that, before the device is closed.
+struct PadSession {
+  VigemApi api;
+  bool started = false;
+
+  PadSession() = default;
+  PadSession(const PadSession&) = delete;
+  PadSession& operator=(const PadSession&) = delete;
+  ~PadSession() {
+    if (started) vigem_stop(api);
+  }
+};
 
 int run(int argc, wchar_t** argv) {
   FeederOptions o;
   if (!parse_options(argc, argv, o)) return 1;
   output_thread_enabled.store(o.gamepad_enabled && o.target_hz > 0.0);
   raise_timer_and_priority();
-  if (o.list_usb) return 0;
+  if (o.list_usb) {
+    list_usb_for_choice(device_choice(o));
+    return 0;
+  }
   if (!options_name_a_device(o)) {
     write_out(usage_text());
     return 1;
   }
+  set_config_paths(o);
   WideString path;
   if (!resolve_device_path(o, path)) return 1;
   Device device;
@@ -270,7 +325,12 @@ int run(int argc, wchar_t** argv) {
   if (o.list_pipes) return 0;
   PipeChoice choice;
   if (!choose_stream_pipes(o, pipes, choice)) return 1;
-  return stream(device, choice.in_pipe);
+  PadSession pad;
+  if (o.gamepad_enabled) {
+    if (!vigem_start(pad.api, o.vigem_dll)) return 1;
+    pad.started = true;
+  }
+  return stream(device, o, choice, o.gamepad_enabled ? &pad.api : nullptr);
 }
 
 }  // namespace

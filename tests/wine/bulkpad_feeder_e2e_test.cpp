@@ -1,74 +1,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <cstdio>
-
-#include "tests/host/bulkpad_packet_builder.h"
-#include "wine_runner.h"
-
-namespace fs = std::filesystem;
+#include "bulkpad_bench.h"
 
 namespace {
 
-const std::string kStandins = win64_dir() + "/tests/standins/winusb/";
-
-// One test's folder: the feeder, the stand-in winusb.dll and the pad
-// server, with the interface description and the stand-in's log.
-struct Bench {
-  std::string dir;
-  std::string log;
-
-  explicit Bench(const std::string& name, const std::string& interface_file = "bulk_interface.txt")
-      : dir(make_test_dir(name)), log(dir + "/winusb.log") {
-    fs::copy_file(win64_dir() + "/bulkpad_feeder/bulkpad_feeder.exe", dir + "/bulkpad_feeder.exe");
-    fs::copy_file(kStandins + "winusb.dll", dir + "/winusb.dll");
-    fs::copy_file(kStandins + "pad_pipe_server.exe", dir + "/pad_pipe_server.exe");
-    fs::copy_file(source_dir() + "/tests/data/bulkpad/" + interface_file, dir + "/interface.txt");
-  }
-
-  WineCommand feeder(std::vector<std::string> args, double timeout_s = 60.0) const {
-    WineCommand c;
-    c.exe = dir + "/bulkpad_feeder.exe";
-    c.args = std::move(args);
-    c.env = {{"WINEDLLOVERRIDES", "winusb=n"},
-             {"PADFEED_WINUSB_SCRIPT", to_windows_path(dir + "/interface.txt")},
-             {"PADFEED_WINUSB_LOG", to_windows_path(log)}};
-    c.timeout_s = timeout_s;
-    return c;
-  }
-
-  // The pad: a named pipe that plays `script` to the first client.
-  WineProcess start_pad(const std::string& pipe_name, const std::string& script) const {
-    write_text_file(dir + "/script.txt", script);
-    WineCommand server;
-    server.exe = dir + "/pad_pipe_server.exe";
-    server.args = {pipe_name, to_windows_path(dir + "/script.txt")};
-    return wine_start(server);
-  }
-
-  // A plain file stands in for a device that is opened but never read.
-  std::string plain_device() const {
-    write_text_file(dir + "/device.bin", "");
-    return to_windows_path(dir + "/device.bin");
-  }
-};
-
-std::string hex(const std::vector<uint8_t>& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (uint8_t b : bytes) {
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
-}
-
-std::vector<uint8_t> run_of(uint32_t first, uint32_t last) {
-  std::vector<uint8_t> out;
-  for (uint32_t s = first; s <= last; ++s) append(out, make_packet_seq(s, s * 250));
-  return out;
-}
+using namespace bulkpad_bench;
 
 struct Counts {
   uint64_t crc_fail = 0, drops = 0, non_mono = 0;
@@ -79,19 +16,12 @@ struct Counts {
 // Adds up the counts of every whole pair of statistics lines.
 Counts sum_stats(const std::string& out) {
   Counts c;
-  for (size_t at = out.find("pps="); at != std::string::npos; at = out.find("pps=", at + 1)) {
-    double pps = 0, out_hz = 0, a = 0, b = 0, d = 0, e = 0, f = 0;
-    unsigned long long crc = 0, drops = 0, non_mono = 0;
-    const int n = std::sscanf(out.c_str() + at,
-                              "pps=%lf out_hz=%lf crc_fail=%llu drops=%llu non_mono=%llu\r\n"
-                              "age_us max=%lf avg=%lf | inter_us min/avg/max=%lf/%lf/%lf",
-                              &pps, &out_hz, &crc, &drops, &non_mono, &a, &b, &d, &e, &f);
-    if (n != 10 || out.find('\n', out.find("age_us", at)) == std::string::npos) continue;
+  for (const StatsLine& s : stats_lines(out)) {
     ++c.lines;
-    c.saw_packets = c.saw_packets || pps > 0.0;
-    c.crc_fail += crc;
-    c.drops += drops;
-    c.non_mono += non_mono;
+    c.saw_packets = c.saw_packets || s.pps > 0.0;
+    c.crc_fail += s.crc_fail;
+    c.drops += s.drops;
+    c.non_mono += s.non_mono;
   }
   return c;
 }

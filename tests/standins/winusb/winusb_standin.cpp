@@ -21,6 +21,7 @@ namespace {
 
 struct Interface {
   HANDLE device = INVALID_HANDLE_VALUE;
+  HANDLE owned_pipe = INVALID_HANDLE_VALUE;  // the pad's pipe, when the device file named it
   USB_INTERFACE_DESCRIPTOR descriptor{};
   std::vector<WINUSB_PIPE_INFORMATION> pipes;
   std::mutex mutex;
@@ -81,6 +82,27 @@ void load_script(Interface& iface) {
   if (!endpoints_given) iface.descriptor.bNumEndpoints = static_cast<UCHAR>(iface.pipes.size());
 }
 
+// A device that the program found through the system's device lists opens
+// as a plain file that the test left in the prefix's device folder (Wine
+// builds the interface path from the instance id, so it cannot be the pad's
+// pipe). Its text names the pipe, which the stand-in then reads from.
+HANDLE pipe_named_by_file(HANDLE device) {
+  if (GetFileType(device) != FILE_TYPE_DISK) return INVALID_HANDLE_VALUE;
+  char text[MAX_PATH] = {};
+  OVERLAPPED ov{};
+  ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  DWORD n = 0;
+  const bool read = (ReadFile(device, text, sizeof text - 1, nullptr, &ov) || GetLastError() == ERROR_IO_PENDING) &&
+                    GetOverlappedResult(device, &ov, &n, TRUE);
+  CloseHandle(ov.hEvent);
+  if (!read) return INVALID_HANDLE_VALUE;
+  std::string name(text, n);
+  while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+  if (name.rfind("\\\\.\\pipe\\", 0) != 0) return INVALID_HANDLE_VALUE;
+  return CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED,
+                     nullptr);
+}
+
 Interface* as_interface(WINUSB_INTERFACE_HANDLE h) { return static_cast<Interface*>(h); }
 
 }  // namespace
@@ -94,8 +116,13 @@ WINBOOL WINAPI WinUsb_Initialize(HANDLE device, PWINUSB_INTERFACE_HANDLE out) {
   }
   auto* iface = new Interface;
   iface->device = device;
+  iface->owned_pipe = pipe_named_by_file(device);
+  if (iface->owned_pipe != INVALID_HANDLE_VALUE) {
+    iface->device = iface->owned_pipe;
+    log_line("device file names a pipe");
+  }
   DWORD mode = PIPE_READMODE_MESSAGE;
-  SetNamedPipeHandleState(device, &mode, nullptr, nullptr);  // fails harmlessly on a plain file
+  SetNamedPipeHandleState(iface->device, &mode, nullptr, nullptr);  // fails harmlessly on a plain file
   load_script(*iface);
   *out = iface;
   log_line("initialize");
@@ -104,7 +131,9 @@ WINBOOL WINAPI WinUsb_Initialize(HANDLE device, PWINUSB_INTERFACE_HANDLE out) {
 
 WINBOOL WINAPI WinUsb_Free(WINUSB_INTERFACE_HANDLE h) {
   log_line("free");
-  delete as_interface(h);
+  Interface* iface = as_interface(h);
+  if (iface->owned_pipe != INVALID_HANDLE_VALUE) CloseHandle(iface->owned_pipe);
+  delete iface;
   return TRUE;
 }
 

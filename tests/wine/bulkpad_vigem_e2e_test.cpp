@@ -1,0 +1,106 @@
+// The feeder and the virtual pad end to end: the stand-in ViGEmClient.dll
+// logs every call, so the tests see the pad plugged in before streaming,
+// the reports, and the pad removed at the normal stop.
+#include <gtest/gtest.h>
+
+#include "bulkpad_bench.h"
+
+namespace {
+
+using namespace bulkpad_bench;
+
+const std::string kStartLog =
+    "attach\nvigem_alloc\nvigem_connect ok=1\nvigem_target_x360_alloc\nvigem_target_add ok=1\n";
+const std::string kStopLog =
+    "vigem_target_remove ok=1\nvigem_target_free ok=1\nvigem_disconnect ok=1\nvigem_free ok=1\n";
+
+std::string read_if_any(const std::string& path) {
+  return std::filesystem::exists(path) ? read_text_file(path) : std::string();
+}
+
+TEST(BulkpadVigem, PadPluggedInReportsArriveAndRemovedAtStop) {
+  Bench b("bulkpad_vigem_stream");
+  b.add_vigem();
+  PacketFields f;
+  f.seq = 1;
+  f.lx = 1200;
+  f.ry = -800;
+  f.buttons = 0x1;  // A
+  f.dpad = 0x8;     // right
+  std::vector<uint8_t> packets = make_packet(f);
+  f.seq = 2;
+  f.buttons = 0x2;  // B
+  append(packets, make_packet(f));
+  const std::string pipe = pipe_name("vigem-stream");
+  WineProcess pad = b.start_pad(pipe, "sleep 300\ndata " + hex(packets) + "\n");
+  WineProcessGuard pad_guard{pad};
+  ASSERT_TRUE(wine_wait_for_text(pad, 30.0, "ready"));
+  WineProcess feeder = wine_start(b.feeder({"--device-path", pipe_path(pipe)}));
+  WineProcessGuard feeder_guard{feeder};
+  ASSERT_TRUE(wine_wait_for_text(feeder, 30.0, "Streaming... Press Ctrl+C to stop."));
+  // The pad is plugged in before streaming starts.
+  EXPECT_EQ(read_if_any(b.vigem_log).rfind(kStartLog, 0), 0u) << read_if_any(b.vigem_log);
+  ASSERT_TRUE(wine_wait_for_text(pad, 10.0, "played"));
+  ASSERT_TRUE(wait_for_more_stats(feeder, 1, 10.0));
+  wine_interrupt(feeder);
+  const WineResult r = wine_wait(feeder);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string log = read_if_any(b.vigem_log);
+  EXPECT_EQ(log, kStartLog + kStopLog + "detach\n");
+}
+
+TEST(BulkpadVigem, EachStartFailurePrintsItsLineAndEndsWithExitOne) {
+  struct Case {
+    std::string name;
+    std::string build;  // stand-in build; empty: no library anywhere
+    std::string fail;
+    std::string err;
+  } cases[] = {
+      {"alloc", "full", "alloc", "vigem_alloc failed.\n"},
+      {"connect", "full", "connect=ABC", "vigem_connect failed: 0xabc\n"},
+      {"target_alloc", "full", "target_alloc", "vigem_target_x360_alloc failed.\n"},
+      {"add", "full", "add=E0000001", "vigem_target_add failed: 0xe0000001\n"},
+      {"missing_export", "missing_export", "", "Failed to load ViGEmClient.dll.\n"},
+      {"not_found", "", "", "ViGEmClient.dll not found. Provide --vigem-dll=PATH or place it next to the exe.\n"},
+  };
+  for (const Case& c : cases) {
+    Bench b("bulkpad_vigem_fail_" + c.name);
+    std::vector<std::string> args{"--device-path", b.plain_device()};
+    if (!c.build.empty()) {
+      std::filesystem::create_directories(b.path("lib"));
+      std::filesystem::copy_file(vigem_standin(c.build), b.path("lib/ViGEmClient.dll"));
+      args.push_back("--vigem-dll");
+      args.push_back(b.win_path("lib/ViGEmClient.dll"));
+    }
+    b.env.push_back({"VIGEM_STANDIN_FAIL", c.fail});
+    const WineResult r = wine_run(b.feeder(args));
+    EXPECT_EQ(r.exit_code, 1) << c.name;
+    EXPECT_EQ(r.err, crlf(c.err)) << c.name;
+    // The interface was listed before; nothing streams after.
+    EXPECT_NE(r.out.find("Interface: class=0xff"), std::string::npos) << c.name;
+    EXPECT_EQ(r.out.find("Streaming"), std::string::npos) << c.name;
+    EXPECT_EQ(read_text_file(b.log), "initialize\nfree\n") << c.name;
+    EXPECT_EQ(read_if_any(b.vigem_log).find("vigem_target_x360_update"), std::string::npos) << c.name;
+  }
+}
+
+TEST(BulkpadVigem, NoGamepadNeverLoadsTheLibrary) {
+  Bench b("bulkpad_vigem_no_gamepad");
+  b.add_vigem();
+  const std::string pipe = pipe_name("vigem-none");
+  WineProcess pad = b.start_pad(pipe, "data " + hex(run_of(1, 4)) + "\n");
+  WineProcessGuard pad_guard{pad};
+  ASSERT_TRUE(wine_wait_for_text(pad, 30.0, "ready"));
+  WineProcess feeder = wine_start(b.feeder({"--device-path", pipe_path(pipe), "--no-gamepad",
+                                            "--vigem-dll", b.win_path("ViGEmClient.dll")}));
+  WineProcessGuard feeder_guard{feeder};
+  ASSERT_TRUE(wine_wait_for_text(feeder, 30.0, "Streaming... Press Ctrl+C to stop."));
+  ASSERT_TRUE(wine_wait_for_text(pad, 10.0, "played"));
+  wine_interrupt(feeder);
+  const WineResult r = wine_wait(feeder);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_if_any(b.vigem_log), "") << "not even attached";
+}
+
+}  // namespace
