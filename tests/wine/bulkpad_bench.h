@@ -81,6 +81,33 @@ struct Bench {
 inline std::string pipe_name(const std::string& stem) { return "padfeed-" + stem + "-" + std::to_string(getpid()); }
 inline std::string pipe_path(const std::string& name) { return "\\\\.\\pipe\\" + name; }
 
+// A pad that plays `script` on a fresh pipe and the feeder streaming from
+// it with `args` (after --device-path); both are killed if the test gives
+// up early. `started` tells whether the feeder reached its "Streaming" line.
+struct StreamingFeeder {
+  WineProcess pad;
+  WineProcess feeder;
+  WineProcessGuard pad_guard{pad};
+  WineProcessGuard feeder_guard{feeder};
+  bool started = false;
+
+  StreamingFeeder(const Bench& b, const std::string& pipe, const std::string& script,
+                  std::vector<std::string> args, bool by_path = true) {
+    pad = b.start_pad(pipe, script);
+    if (!wine_wait_for_text(pad, 30.0, "ready")) return;
+    if (by_path) args.insert(args.begin(), {"--device-path", pipe_path(pipe)});
+    feeder = wine_start(b.feeder(args));
+    started = wine_wait_for_text(feeder, 30.0, "Streaming... Press Ctrl+C to stop.");
+  }
+
+  // Ctrl+C, then the feeder's end.
+  WineResult stop() {
+    wine_interrupt(feeder);
+    return wine_wait(feeder);
+  }
+};
+
+
 inline std::string hex(const std::vector<uint8_t>& bytes) {
   static const char* digits = "0123456789abcdef";
   std::string out;

@@ -31,19 +31,13 @@ TEST(BulkpadVigem, PadPluggedInReportsArriveAndRemovedAtStop) {
   f.seq = 2;
   f.buttons = 0x2;  // B
   append(packets, make_packet(f));
-  const std::string pipe = pipe_name("vigem-stream");
-  WineProcess pad = b.start_pad(pipe, "sleep 300\ndata " + hex(packets) + "\n");
-  WineProcessGuard pad_guard{pad};
-  ASSERT_TRUE(wine_wait_for_text(pad, 30.0, "ready"));
-  WineProcess feeder = wine_start(b.feeder({"--device-path", pipe_path(pipe)}));
-  WineProcessGuard feeder_guard{feeder};
-  ASSERT_TRUE(wine_wait_for_text(feeder, 30.0, "Streaming... Press Ctrl+C to stop."));
+  StreamingFeeder s(b, pipe_name("vigem-stream"), "sleep 300\ndata " + hex(packets) + "\n", {});
+  ASSERT_TRUE(s.started);
   // The pad is plugged in before streaming starts.
   EXPECT_EQ(read_if_any(b.vigem_log).rfind(kStartLog, 0), 0u) << read_if_any(b.vigem_log);
-  ASSERT_TRUE(wine_wait_for_text(pad, 10.0, "played"));
-  ASSERT_TRUE(wait_for_more_stats(feeder, 1, 10.0));
-  wine_interrupt(feeder);
-  const WineResult r = wine_wait(feeder);
+  ASSERT_TRUE(wine_wait_for_text(s.pad, 10.0, "played"));
+  ASSERT_TRUE(wait_for_more_stats(s.feeder, 1, 10.0));
+  const WineResult r = s.stop();
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const std::string log = read_if_any(b.vigem_log);
@@ -88,17 +82,11 @@ TEST(BulkpadVigem, EachStartFailurePrintsItsLineAndEndsWithExitOne) {
 TEST(BulkpadVigem, NoGamepadNeverLoadsTheLibrary) {
   Bench b("bulkpad_vigem_no_gamepad");
   b.add_vigem();
-  const std::string pipe = pipe_name("vigem-none");
-  WineProcess pad = b.start_pad(pipe, "data " + hex(run_of(1, 4)) + "\n");
-  WineProcessGuard pad_guard{pad};
-  ASSERT_TRUE(wine_wait_for_text(pad, 30.0, "ready"));
-  WineProcess feeder = wine_start(b.feeder({"--device-path", pipe_path(pipe), "--no-gamepad",
-                                            "--vigem-dll", b.win_path("ViGEmClient.dll")}));
-  WineProcessGuard feeder_guard{feeder};
-  ASSERT_TRUE(wine_wait_for_text(feeder, 30.0, "Streaming... Press Ctrl+C to stop."));
-  ASSERT_TRUE(wine_wait_for_text(pad, 10.0, "played"));
-  wine_interrupt(feeder);
-  const WineResult r = wine_wait(feeder);
+  StreamingFeeder s(b, pipe_name("vigem-none"), "data " + hex(run_of(1, 4)) + "\n",
+                    {"--no-gamepad", "--vigem-dll", b.win_path("ViGEmClient.dll")});
+  ASSERT_TRUE(s.started);
+  ASSERT_TRUE(wine_wait_for_text(s.pad, 10.0, "played"));
+  const WineResult r = s.stop();
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(read_if_any(b.vigem_log), "") << "not even attached";
 }

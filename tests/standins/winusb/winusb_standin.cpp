@@ -1,5 +1,10 @@
 // Stand-in winusb.dll for the end-to-end tests.
 //
+// The device is the handle CreateFileW opened: a message-mode named pipe
+// served by pad_pipe_server.exe, or a plain file (a device that is never
+// read, or one whose text names the pad's pipe, see pipe_named_by_file).
+// Writes are logged; PADFEED_WINUSB_OUT_STALL makes the OUT pipe never drain.
+//
 // Every pipe message carries a one-byte tag that this DLL strips when the
 // read is collected: 'D' data follows, 'Z' a zero-length transfer, 'E' an
 // error completion with the 32-bit error code that follows. Reads pass
@@ -26,6 +31,7 @@ struct Interface {
   std::vector<WINUSB_PIPE_INFORMATION> pipes;
   std::mutex mutex;
   std::map<const OVERLAPPED*, PUCHAR> buffers;  // reads in flight
+  std::map<UCHAR, ULONG> transfer_timeout_ms;     // PIPE_TRANSFER_TIMEOUT per pipe
 };
 
 std::mutex log_mutex;
@@ -158,10 +164,14 @@ WINBOOL WINAPI WinUsb_QueryPipe(WINUSB_INTERFACE_HANDLE h, UCHAR alt, UCHAR inde
   return TRUE;
 }
 
-WINBOOL WINAPI WinUsb_SetPipePolicy(WINUSB_INTERFACE_HANDLE, UCHAR pipe, ULONG policy, ULONG length,
+WINBOOL WINAPI WinUsb_SetPipePolicy(WINUSB_INTERFACE_HANDLE h, UCHAR pipe, ULONG policy, ULONG length,
                                     PVOID value) {
   ULONG v = 0;
   std::memcpy(&v, value, length < sizeof v ? length : sizeof v);
+  if (policy == PIPE_TRANSFER_TIMEOUT) {
+    std::lock_guard<std::mutex> lock(as_interface(h)->mutex);
+    as_interface(h)->transfer_timeout_ms[pipe] = v;
+  }
   log_line("policy pipe=" + hex_byte(pipe) + " type=" + std::to_string(policy) + " length=" +
            std::to_string(length) + " value=" + std::to_string(v));
   return TRUE;
@@ -219,10 +229,29 @@ WINBOOL WINAPI WinUsb_GetOverlappedResult(WINUSB_INTERFACE_HANDLE h, LPOVERLAPPE
   return TRUE;
 }
 
-WINBOOL WINAPI WinUsb_WritePipe(WINUSB_INTERFACE_HANDLE, UCHAR pipe, PUCHAR buffer, ULONG length,
+// With PADFEED_WINUSB_OUT_STALL set the pad never drains its OUT endpoint:
+// a write ends only by the pipe's transfer time-out, or never.
+bool out_write_stalls(Interface& iface, UCHAR pipe) {
+  const char* stall = std::getenv("PADFEED_WINUSB_OUT_STALL");
+  if (!stall || !*stall) return false;
+  ULONG timeout_ms = 0;
+  {
+    std::lock_guard<std::mutex> lock(iface.mutex);
+    timeout_ms = iface.transfer_timeout_ms[pipe];
+  }
+  Sleep(timeout_ms == 0 ? INFINITE : timeout_ms);
+  return true;
+}
+
+WINBOOL WINAPI WinUsb_WritePipe(WINUSB_INTERFACE_HANDLE h, UCHAR pipe, PUCHAR buffer, ULONG length,
                                 PULONG transferred, LPOVERLAPPED ov) {
   std::string line = "write pipe=" + hex_byte(pipe) + " bytes=";
   for (ULONG i = 0; i < length; ++i) line += hex_byte(buffer[i]).substr(2);
+  if (out_write_stalls(*as_interface(h), pipe)) {
+    log_line(line + " timed out");
+    SetLastError(ERROR_SEM_TIMEOUT);
+    return FALSE;
+  }
   log_line(line);
   if (transferred) *transferred = length;
   if (ov) {
