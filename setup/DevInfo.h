@@ -82,6 +82,7 @@ class TDevice {
   DEVINST DevInst() const { return FDevInfoData.DevInst; }
 
  private:
+  TDevice* RelatedDevice(std::unique_ptr<TDevice>& cache, DEVINST (TDevice::*find)() const, const char* step);
   void CollectLeafDevInsts(DEVINST devInst, bool isStart);
   bool AnyLeaf(bool (TDevice::*test)(DEVINST) const);
   bool LeafIsMouse(DEVINST d) const;

@@ -36,12 +36,17 @@ DEVINST TDevice::GetParentDevInst() const {
   return CM_Get_Parent(&parent, FDevInfoData.DevInst, 0) == CR_SUCCESS ? parent : 0;
 }
 
-TDevice* TDevice::GetParentDevice() {
-  if (FParent) return FParent.get();
+TDevice* TDevice::RelatedDevice(std::unique_ptr<TDevice>& cache, DEVINST (TDevice::*find)() const,
+                                const char* step) {
+  if (cache) return cache.get();
   SP_DEVINFO_DATA element{};
-  if (!FindDevInfo(element, GetParentDevInst())) throw EDeviceError("GetParentDevice.FindDevInfo");
-  FParent = std::make_unique<TDevice>(FRelatedSet, element, FRelatedSet);
-  return FParent.get();
+  if (!FindDevInfo(element, (this->*find)())) throw EDeviceError(step);
+  cache = std::make_unique<TDevice>(FRelatedSet, element, FRelatedSet);
+  return cache.get();
+}
+
+TDevice* TDevice::GetParentDevice() {
+  return RelatedDevice(FParent, &TDevice::GetParentDevInst, "GetParentDevice.FindDevInfo");
 }
 
 DEVINST TDevice::GetControllerDevInst() const {
@@ -58,11 +63,7 @@ DEVINST TDevice::GetControllerDevInst() const {
 }
 
 TDevice* TDevice::GetControllerDevice() {
-  if (FController) return FController.get();
-  SP_DEVINFO_DATA element{};
-  if (!FindDevInfo(element, GetControllerDevInst())) throw EDeviceError("GetControllerDevice.FindDevInfo");
-  FController = std::make_unique<TDevice>(FRelatedSet, element, FRelatedSet);
-  return FController.get();
+  return RelatedDevice(FController, &TDevice::GetControllerDevInst, "GetControllerDevice.FindDevInfo");
 }
 
 void TDevice::CollectLeafDevInsts(DEVINST devInst, bool isStart) {
