@@ -80,6 +80,8 @@ class TDevice {
   void RestartDevice() const;
 
   DEVINST DevInst() const { return FDevInfoData.DevInst; }
+  HDEVINFO DevInfoSet() const { return FDevInfoSet; }
+  const SP_DEVINFO_DATA& DevInfoData() const { return FDevInfoData; }
 
  private:
   TDevice* RelatedDevice(std::unique_ptr<TDevice>& cache, DEVINST (TDevice::*find)() const, const char* step);

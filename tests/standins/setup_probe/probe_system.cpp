@@ -1,0 +1,111 @@
+// Service, driver-file and system commands, and the test's own service setup:
+// svc-install NAME PATH START | svc-delete NAME | svc NAME |
+// svc-test NAME STOPAFTER | svc-loading NAME STOPAFTER | version PATH |
+// driverversion PATH | fullpath PATH | opendriver PATH | sysmsg CODE |
+// clip TEXT | wow64
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "probe.h"
+#include "setup/LibHelper.h"
+#include "setup/WinHandles.h"
+
+namespace {
+
+unsigned long Number(const std::string& s) { return std::strtoul(s.c_str(), nullptr, 0); }
+
+void InstallService(const TArgs& args) {
+  TServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+  TServiceHandle service(CreateServiceA(manager.Get(), args[0].c_str(), args[0].c_str(), SERVICE_ALL_ACCESS,
+                                        SERVICE_KERNEL_DRIVER, static_cast<DWORD>(Number(args[2])),
+                                        SERVICE_ERROR_IGNORE, args[1].c_str(), nullptr, nullptr, nullptr, nullptr,
+                                        nullptr));
+  Emit("installed", service.Get() ? 0ul : GetLastError());
+}
+
+void DeleteService(const TArgs& args) {
+  TServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+  TServiceHandle service(OpenServiceA(manager.Get(), args[0].c_str(), SERVICE_ALL_ACCESS));
+  SERVICE_STATUS status{};
+  ControlService(service.Get(), SERVICE_CONTROL_STOP, &status);
+  Emit("deleted", DeleteService(service.Get()) ? 1ul : 0ul);
+}
+
+void ServiceState(const std::string& name) {
+  Emit("enabled", IsServiceEnabled(name) ? 1ul : 0ul);
+  Emit("running", IsServiceRunning(name) ? 1ul : 0ul);
+  Emit("binary", GetServiceBinary(name));
+}
+
+std::string ClipboardText(UINT format) {
+  HANDLE data = GetClipboardData(format);
+  const void* p = data ? GlobalLock(data) : nullptr;
+  if (!p) return "(none)";
+  std::string text;
+  if (format == CF_UNICODETEXT) {
+    const SIZE_T units = GlobalSize(data) / 2;
+    const auto* w = static_cast<const wchar_t*>(p);
+    text = "units:" + std::to_string(units) + ":";
+    for (SIZE_T i = 0; i < units && w[i]; ++i) text.push_back(w[i] < 0x80 ? static_cast<char>(w[i]) : '?');
+  } else {
+    text = static_cast<const char*>(p);
+  }
+  GlobalUnlock(data);
+  return text;
+}
+
+void Clipboard(const std::string& text) {
+  HWND owner = CreateWindowExA(0, "STATIC", "probe", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  Emit("owner", owner ? 1ul : 0ul);
+  Emit("copied", CopyTextToClipboard(owner, text) ? 1ul : 0ul);
+  if (!OpenClipboard(owner)) {
+    Emit("reopen", GetLastError());
+    return;
+  }
+  Emit("text", ClipboardText(CF_TEXT));
+  Emit("unicode", ClipboardText(CF_UNICODETEXT));
+  CloseClipboard();
+  if (owner) DestroyWindow(owner);
+}
+
+}  // namespace
+
+bool RunSystemCommand(const std::string& command, const TArgs& args) {
+  const std::string a0 = args.empty() ? std::string() : args[0];
+  const std::string a1 = args.size() > 1 ? args[1] : std::string();
+  if (command == "svc-install" && args.size() >= 3) {
+    InstallService(args);
+  } else if (command == "svc-delete") {
+    DeleteService(args);
+  } else if (command == "svc") {
+    ServiceState(a0);
+  } else if (command == "svc-test" || command == "svc-loading") {
+    SetLastError(0);
+    const bool ok = command == "svc-test" ? TestStartService(a0, Number(a1) != 0)
+                                          : TestServiceLoading(a0, Number(a1) != 0);
+    const DWORD error = GetLastError();
+    Emit("result", ok ? 1ul : 0ul);
+    Emit("lasterror", error);
+    Sleep(200);
+    Emit("running", IsServiceRunning(a0) ? 1ul : 0ul);
+  } else if (command == "version") {
+    Emit("version", GetFileVersionText(a0));
+  } else if (command == "driverversion") {
+    Emit("version", GetDriverFileVersion(a0));
+  } else if (command == "fullpath") {
+    Emit("fullpath", GetDriverFullPath(a0));
+  } else if (command == "opendriver") {
+    TFileHandle file(OpenDriverFile(a0));
+    Emit("opened", file.Valid() ? 1ul : 0ul);
+  } else if (command == "sysmsg") {
+    Emit("text", SystemErrorText(static_cast<DWORD>(Number(a0))));
+  } else if (command == "clip") {
+    Clipboard(a0);
+  } else if (command == "wow64") {
+    Emit("wow64", IsWow64() ? 1ul : 0ul);
+  } else {
+    return false;
+  }
+  return true;
+}
