@@ -113,8 +113,10 @@ bool CopyTextToClipboard(HWND owner, const std::string& text) {
 
 std::string FormatSystemMessage(DWORD code, DWORD language) {
   std::vector<char> buffer(0x8000, '\0');
+  // Wine refuses a size of 0x8000 or more (Windows allows 64K): one byte
+  // less costs nothing, no system message comes near it.
   const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-                                      language, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr);
+                                      language, buffer.data(), static_cast<DWORD>(buffer.size() - 1), nullptr);
   return TrimSystemMessage(buffer.data(), length < buffer.size() ? length : 0);
 }
 

@@ -6,33 +6,17 @@
 #include <vector>
 
 #include "setup/HubLayout.h"
+#include "setup_hub_fixture.h"
 
 using namespace usbioctl;
 
 namespace {
 
-struct TPipe {
-  uint8_t attributes;
-  uint8_t interval;
-};
+using TPipe = TPipeSpec;
 
 std::vector<uint8_t> ConnectionBuffer(uint8_t speed, uint32_t openPipes, const std::vector<TPipe>& pipes,
                                       size_t size = ConnectionBufferSize) {
-  std::vector<uint8_t> buf(size, 0);
-  USB_NODE_CONNECTION_INFORMATION_EX head{};
-  head.ConnectionIndex = 3;
-  head.Speed = speed;
-  head.NumberOfOpenPipes = openPipes;
-  std::memcpy(buf.data(), &head, sizeof head);
-  for (size_t i = 0; i < pipes.size(); ++i) {
-    USB_PIPE_INFO pipe{};
-    pipe.EndpointDescriptor.bLength = 7;
-    pipe.EndpointDescriptor.bmAttributes = pipes[i].attributes;
-    pipe.EndpointDescriptor.bInterval = pipes[i].interval;
-    const size_t at = sizeof head + i * sizeof pipe;
-    if (at + sizeof pipe <= buf.size()) std::memcpy(buf.data() + at, &pipe, sizeof pipe);
-  }
-  return buf;
+  return ConnectionRecord(speed, openPipes, pipes, size);
 }
 
 }  // namespace

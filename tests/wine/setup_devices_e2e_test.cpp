@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "../host/setup_hub_fixture.h"
 #include "setup/HubLayout.h"
 #include "setup_e2e_support.h"
 
@@ -25,25 +26,11 @@ const std::string Controller = "PCI\\VEN_F00D&DEV_00C0\\PF1";
 const std::string RootComplex = "ACPI\\PNP0A08\\PF0";
 const std::string HidClassKey = "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Class\\{745a17a0-74d3-11d0-b6fe-00a0c90f57da}\\";
 
-struct TPipe {
-  uint8_t attributes, interval;
-};
+using TPipe = TPipeSpec;
 
 std::string Connection(uint8_t speed, const std::vector<TPipe>& pipes, uint32_t claimed) {
-  std::string rec(sizeof(USB_NODE_CONNECTION_INFORMATION_EX) + pipes.size() * sizeof(USB_PIPE_INFO), '\0');
-  USB_NODE_CONNECTION_INFORMATION_EX head{};
-  head.Speed = speed;
-  head.NumberOfOpenPipes = claimed;
-  std::memcpy(rec.data(), &head, sizeof head);
-  for (size_t i = 0; i < pipes.size(); ++i) {
-    USB_PIPE_INFO pipe{};
-    pipe.EndpointDescriptor.bLength = 7;
-    pipe.EndpointDescriptor.bDescriptorType = 5;
-    pipe.EndpointDescriptor.bmAttributes = pipes[i].attributes;
-    pipe.EndpointDescriptor.bInterval = pipes[i].interval;
-    std::memcpy(rec.data() + sizeof head + i * sizeof pipe, &pipe, sizeof pipe);
-  }
-  return rec;
+  const std::vector<uint8_t> rec = ConnectionRecord(speed, claimed, pipes);
+  return std::string(rec.begin(), rec.end());
 }
 
 std::string HubReg() {

@@ -15,6 +15,16 @@ namespace {
 
 unsigned long Number(const std::string& s) { return std::strtoul(s.c_str(), nullptr, 0); }
 
+// "hex:4142" gives the bytes themselves: the command line would convert
+// them through the code page.
+std::string FromHex(const std::string& arg) {
+  if (arg.rfind("hex:", 0) != 0) return arg;
+  std::string bytes;
+  for (size_t i = 4; i + 1 < arg.size(); i += 2)
+    bytes.push_back(static_cast<char>(std::strtoul(arg.substr(i, 2).c_str(), nullptr, 16)));
+  return bytes;
+}
+
 void InstallService(const TArgs& args) {
   TServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
   TServiceHandle service(CreateServiceA(manager.Get(), args[0].c_str(), args[0].c_str(), SERVICE_ALL_ACCESS,
@@ -58,6 +68,7 @@ std::string ClipboardText(UINT format) {
 void Clipboard(const std::string& text) {
   HWND owner = CreateWindowExA(0, "STATIC", "probe", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
   Emit("owner", owner ? 1ul : 0ul);
+  Emit("acp", GetACP());
   Emit("copied", CopyTextToClipboard(owner, text) ? 1ul : 0ul);
   if (!OpenClipboard(owner)) {
     Emit("reopen", GetLastError());
@@ -101,7 +112,7 @@ bool RunSystemCommand(const std::string& command, const TArgs& args) {
   } else if (command == "sysmsg") {
     Emit("text", SystemErrorText(static_cast<DWORD>(Number(a0))));
   } else if (command == "clip") {
-    Clipboard(a0);
+    Clipboard(FromHex(a0));
   } else if (command == "wow64") {
     Emit("wow64", IsWow64() ? 1ul : 0ul);
   } else {
