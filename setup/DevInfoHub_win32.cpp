@@ -1,5 +1,6 @@
 // The hub query of TDevice: bus speed and interrupt-pipe intervals from the
 // hub the device hangs on, and the known host-controller test.
+#include <algorithm>
 #include <vector>
 
 #include "setup/DevInfo.h"
@@ -11,9 +12,11 @@ using namespace usbioctl;
 namespace {
 
 // One hub I/O control on a buffer used for both directions.
-bool HubControl(HANDLE hub, DWORD code, void* buffer, DWORD inLength, DWORD outLength) {
-  DWORD returned = 0;
-  return DeviceIoControl(hub, code, buffer, inLength, buffer, outLength, &returned, nullptr) != FALSE;
+bool HubControl(HANDLE hub, DWORD code, void* buffer, DWORD inLength, DWORD outLength, DWORD* returned = nullptr) {
+  DWORD count = 0;
+  const bool ok = DeviceIoControl(hub, code, buffer, inLength, buffer, outLength, &count, nullptr) != FALSE;
+  if (returned) *returned = count;
+  return ok;
 }
 
 // Sets FHubQueried and the result however the query is left.
@@ -89,8 +92,11 @@ unsigned TDevice::FindHubPort(HANDLE hub) const {
     if (length > name.size() || length < sizeof probe) continue;
     std::fill(name.begin(), name.begin() + length, 0);
     reinterpret_cast<USB_NODE_CONNECTION_DRIVERKEY_NAME*>(name.data())->ConnectionIndex = port;
-    if (!HubControl(hub, IOCTL_USB_GET_NODE_CONNECTION_DRIVERKEY_NAME, name.data(), length, length)) continue;
-    if (SameTextAscii(DriverKeyFromRecord(name.data(), length), key)) return port;
+    DWORD returned = 0;
+    if (!HubControl(hub, IOCTL_USB_GET_NODE_CONNECTION_DRIVERKEY_NAME, name.data(), length, length, &returned))
+      continue;
+    // The name ends at its NUL or at the bytes the hub returned.
+    if (SameTextAscii(DriverKeyFromRecord(name.data(), std::min<DWORD>(returned, length)), key)) return port;
   }
   return 0;
 }
