@@ -134,4 +134,27 @@ TEST_F(SetupHelpers, ClipboardTextSetAndReadBack) {
       << "an empty text leaves the clipboard as it was\n" << out;
 }
 
+TEST_F(SetupHelpers, MessageBoxesAnsweredWithEnter) {
+  TXvfb xvfb;
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string defaultButton, result;
+  } cases[] = {
+      {"warning, No is the default: Enter declines", {"ask", "1", "0"}, "7", "1"},
+      {"information, Yes is the default: Enter accepts", {"ask", "0", "1"}, "6", "0"},
+      {"notice with one OK button", {"info", "1"}, "1", "1"},
+  };
+  for (const Case& c : cases) {
+    WineCommand cmd;
+    cmd.exe = bench->dir() + "/setup_probe.exe";
+    cmd.args = c.args;
+    cmd.env = {{"WINEPREFIX", bench->prefix()}, {"DISPLAY", xvfb.display()}};
+    cmd.timeout_s = 30;
+    const WineResult r = wine_run(cmd);
+    EXPECT_NE(r.out.find("defaultbutton=" + c.defaultButton + "\r\nresult=" + c.result), std::string::npos)
+        << c.what << "\n" << r.out;
+  }
+}
+
 }  // namespace

@@ -2,7 +2,7 @@
 // svc-install NAME PATH START | svc-delete NAME | svc NAME |
 // svc-test NAME STOPAFTER | svc-loading NAME STOPAFTER | version PATH |
 // driverversion PATH | fullpath PATH | opendriver PATH | sysmsg CODE |
-// clip TEXT | wow64
+// clip TEXT|hex:BYTES | ask WARNING DEFAULTYES | info WARNING | wow64
 #include <windows.h>
 
 #include <cstdlib>
@@ -80,6 +80,43 @@ void Clipboard(const std::string& text) {
   if (owner) DestroyWindow(owner);
 }
 
+// Answers the message box as a user pressing Enter would: with its default
+// button. Records which button that was.
+struct TBoxAnswer {
+  const char* caption;
+  int defaultId = 0;
+};
+
+BOOL CALLBACK FindDefaultButton(HWND child, LPARAM param) {
+  if ((GetWindowLongA(child, GWL_STYLE) & 0x0F) != BS_DEFPUSHBUTTON) return TRUE;
+  *reinterpret_cast<int*>(param) = GetDlgCtrlID(child);
+  return FALSE;
+}
+
+DWORD WINAPI PressEnter(void* param) {
+  auto* answer = static_cast<TBoxAnswer*>(param);
+  for (int i = 0; i < 500; ++i, Sleep(10)) {
+    HWND box = FindWindowA("#32770", answer->caption);
+    if (!box) continue;
+    Sleep(100);  // let the box settle its default button
+    EnumChildWindows(box, FindDefaultButton, reinterpret_cast<LPARAM>(&answer->defaultId));
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(answer->defaultId, BN_CLICKED), 0);
+    return 0;
+  }
+  return 1;
+}
+
+void Ask(bool warning, bool defaultYes, bool info) {
+  TBoxAnswer answer{warning ? WarningCaption : InformationCaption};
+  HANDLE presser = CreateThread(nullptr, 0, PressEnter, &answer, 0, nullptr);
+  const bool result = info ? ShowInfo(nullptr, "Probe question?", warning)
+                           : AskUser(nullptr, "Probe question?", warning, defaultYes);
+  WaitForSingleObject(presser, 10000);
+  CloseHandle(presser);
+  Emit("defaultbutton", static_cast<unsigned long>(answer.defaultId));
+  Emit("result", result ? 1ul : 0ul);
+}
+
 }  // namespace
 
 bool RunSystemCommand(const std::string& command, const TArgs& args) {
@@ -113,6 +150,10 @@ bool RunSystemCommand(const std::string& command, const TArgs& args) {
     Emit("text", SystemErrorText(static_cast<DWORD>(Number(a0))));
   } else if (command == "clip") {
     Clipboard(FromHex(a0));
+  } else if (command == "ask" && args.size() >= 2) {
+    Ask(Number(a0) != 0, Number(a1) != 0, false);
+  } else if (command == "info") {
+    Ask(Number(a0) != 0, false, true);
   } else if (command == "wow64") {
     Emit("wow64", IsWow64() ? 1ul : 0ul);
   } else {
