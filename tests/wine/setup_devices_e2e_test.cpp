@@ -249,11 +249,32 @@ TEST_F(SetupDevices, LowerFiltersLongerThanTheFirstBufferKeepEveryEntry) {
   bench->Probe({"setfilter", "5", Composite, "0"});
 }
 
+TEST_F(SetupDevices, UnreadableLowerFiltersAreNeverOverwritten) {
+  const std::string before = Show(5, Keyboard, {"filters"})["filters"];
+  ASSERT_NE(before, "");
+  struct Case {
+    const char* what;
+    std::string on, error, written, writes;
+  } cases[] = {
+      {"access denied: refused", "0", "5", "0", "0"},
+      {"access denied, adding: refused", "1", "5", "0", "0"},
+      {"property absent: an empty list gets the entry", "1", "13", "1", "1"},
+      {"property absent, removing: nothing to write", "0", "13", "1", "0"},
+  };
+  for (const Case& c : cases) {
+    const TProbeOutput out = bench->Probe({"setfilter-failread", "5", Keyboard, c.on, c.error});
+    ASSERT_EQ(out["recording"], "1") << out.raw;
+    EXPECT_EQ(out["written"], c.written) << c.what;
+    EXPECT_EQ(out["writes"], c.writes) << c.what;
+  }
+  EXPECT_EQ(Show(5, Keyboard, {"filters"})["filters"], before);
+}
+
 TEST_F(SetupDevices, RestartAsksForAPropertyChange) {
   const TProbeOutput out = bench->Probe({"restart", "5", Mouse});
   ASSERT_EQ(out["recording"], "1") << out.raw;
   EXPECT_EQ(out["setparams"], "1");
-  EXPECT_EQ(out["size"], std::to_string(sizeof(void*) == 8 ? 20 : 20));
+  EXPECT_EQ(out["size"], "20");  // sizeof(SP_PROPCHANGE_PARAMS)
   EXPECT_EQ(out["calls"], "1");
   EXPECT_EQ(out["installfunction"], "18");
   EXPECT_EQ(out["function"], "18");     // DIF_PROPERTYCHANGE

@@ -1,5 +1,6 @@
 // Device model commands: list F | show F ID field... | getdevice F INDEX |
-// setrate F ID INDEX | setraw F ID VALUE | setfilter F ID 0/1 | restart F ID
+// setrate F ID INDEX | setraw F ID VALUE | setfilter F ID 0/1 | restart F ID |
+// setfilter-failread F ID 0/1 ERROR (the filter list read fails with ERROR)
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -74,7 +75,8 @@ void Show(TDevice& device, const TArgs& fields) {
 bool RunDeviceCommand(const std::string& command, const TArgs& args) {
   static const std::map<std::string, size_t> arity = {{"list", 1},    {"show", 2},      {"getdevice", 2},
                                                       {"setrate", 3}, {"setraw", 3},    {"setfilter", 3},
-                                                      {"restart", 2}};
+                                                      {"restart", 2},
+                                                      {"setfilter-failread", 4}};
   const auto it = arity.find(command);
   if (it == arity.end()) return false;
   if (args.size() < it->second) throw std::runtime_error("too few arguments");
@@ -90,6 +92,10 @@ bool RunDeviceCommand(const std::string& command, const TArgs& args) {
     Find(list, args[1]).SetRateIndex(static_cast<uint32_t>(Number(args[2])));
   } else if (command == "setraw") {
     Find(list, args[1]).WriteRateOverride(static_cast<uint32_t>(Number(args[2])));
+  } else if (command == "setfilter-failread") {
+    Emit("recording", Flag(FailLowerFilterReads(static_cast<DWORD>(Number(args[3])))));
+    Emit("written", Flag(Find(list, args[1]).SetPollFilter(Number(args[2]) != 0)));
+    Emit("writes", static_cast<unsigned long>(LowerFilterWrites()));
   } else if (command == "setfilter") {
     Emit("written", Flag(Find(list, args[1]).SetPollFilter(Number(args[2]) != 0)));
   } else if (command == "restart") {

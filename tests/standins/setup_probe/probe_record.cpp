@@ -22,8 +22,29 @@ BOOL WINAPI RecordCallInstaller(DI_FUNCTION function, HDEVINFO, PSP_DEVINFO_DATA
   return TRUE;
 }
 
-// Replaces the import `name` of `dll` in this program's import table.
-bool Patch(const char* dll, const char* name, void* replacement) {
+DWORD g_readError = 0;
+int g_filterWrites = 0;
+using TGetProperty = BOOL(WINAPI*)(HDEVINFO, PSP_DEVINFO_DATA, DWORD, PDWORD, PBYTE, DWORD, PDWORD);
+using TSetProperty = BOOL(WINAPI*)(HDEVINFO, PSP_DEVINFO_DATA, DWORD, const BYTE*, DWORD);
+TGetProperty g_getProperty = nullptr;
+TSetProperty g_setProperty = nullptr;
+
+BOOL WINAPI FailingGetProperty(HDEVINFO set, PSP_DEVINFO_DATA el, DWORD property, PDWORD type, PBYTE buffer,
+                               DWORD size, PDWORD required) {
+  if (property != SPDRP_LOWERFILTERS) return g_getProperty(set, el, property, type, buffer, size, required);
+  SetLastError(g_readError);
+  return FALSE;
+}
+
+BOOL WINAPI CountingSetProperty(HDEVINFO set, PSP_DEVINFO_DATA el, DWORD property, const BYTE* buffer, DWORD size) {
+  if (property != SPDRP_LOWERFILTERS) return g_setProperty(set, el, property, buffer, size);
+  ++g_filterWrites;
+  return TRUE;
+}
+
+// Replaces the import `name` of `dll` in this program's import table; the
+// replaced entry point goes to `original` when given.
+bool Patch(const char* dll, const char* name, void* replacement, void** original = nullptr) {
   auto* base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
   auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
   auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
@@ -36,6 +57,7 @@ bool Patch(const char* dll, const char* name, void* replacement) {
       if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
       auto* byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
       if (std::strcmp(reinterpret_cast<char*>(byName->Name), name) != 0) continue;
+      if (original) *original = reinterpret_cast<void*>(slots->u1.Function);
       DWORD old = 0;
       VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &old);
       slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
@@ -56,3 +78,18 @@ bool RecordRestartCalls() {
   return Patch("setupapi.dll", "SetupDiSetClassInstallParamsA", reinterpret_cast<void*>(setParams)) &&
          Patch("setupapi.dll", "SetupDiCallClassInstaller", reinterpret_cast<void*>(callInstaller));
 }
+
+bool FailLowerFilterReads(DWORD error) {
+  g_readError = error;
+  TGetProperty get = FailingGetProperty;
+  TSetProperty set = CountingSetProperty;
+  void* oldGet = nullptr;
+  void* oldSet = nullptr;
+  const bool ok = Patch("setupapi.dll", "SetupDiGetDeviceRegistryPropertyA", reinterpret_cast<void*>(get), &oldGet) &&
+                  Patch("setupapi.dll", "SetupDiSetDeviceRegistryPropertyA", reinterpret_cast<void*>(set), &oldSet);
+  g_getProperty = reinterpret_cast<TGetProperty>(oldGet);
+  g_setProperty = reinterpret_cast<TSetProperty>(oldSet);
+  return ok;
+}
+
+int LowerFilterWrites() { return g_filterWrites; }

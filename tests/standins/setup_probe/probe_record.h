@@ -1,6 +1,6 @@
-// Records the class-installer calls of the device restart: Wine implements
-// neither the property-change restart nor a way to read the parameters back,
-// so the probe puts recorders into its own import table in their place.
+// Recorded calls in place of SetupAPI's own, put into the probe's import
+// table: Wine implements neither the property-change restart nor a way to read
+// its parameters back, and no registry state makes a property read fail.
 #pragma once
 
 #include <windows.h>
@@ -19,3 +19,8 @@ struct TRestartRecord {
 TRestartRecord& RestartRecord();
 // True when both imports were replaced.
 bool RecordRestartCalls();
+
+// From now on reads of SPDRP_LOWERFILTERS fail with `error`, and writes of it
+// are counted instead of made.
+bool FailLowerFilterReads(DWORD error);
+int LowerFilterWrites();
