@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <winsvc.h>
 
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>

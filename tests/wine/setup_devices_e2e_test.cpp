@@ -270,6 +270,17 @@ TEST_F(SetupDevices, UnreadableLowerFiltersAreNeverOverwritten) {
   EXPECT_EQ(Show(5, Keyboard, {"filters"})["filters"], before);
 }
 
+TEST_F(SetupDevices, StandInInterfaceListsFromTheRegistry) {
+  const std::string usbDevice = "{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
+  const TProbeOutput all = bench->Probe({"ifacelist", usbDevice});
+  EXPECT_EQ(all.all("link").size(), 5u) << all.raw;
+  const TProbeOutput one = bench->Probe({"ifacelist", usbDevice, Keyboard, "+", "ifacelist", HubGuid, RootHub, "+",
+                                         "ifacelist", HubGuid, Mouse});
+  EXPECT_EQ(one.all("link"), (std::vector<std::string>{"\\\\?\\USB#VID_F00D&PID_0002#K1#" + usbDevice,
+                                                       "\\\\?\\PadfeedHub"}))
+      << one.raw;
+}
+
 TEST_F(SetupDevices, RestartAsksForAPropertyChange) {
   const TProbeOutput out = bench->Probe({"restart", "5", Mouse});
   ASSERT_EQ(out["recording"], "1") << out.raw;

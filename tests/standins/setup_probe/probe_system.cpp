@@ -2,10 +2,16 @@
 // svc-install NAME PATH START | svc-delete NAME | svc NAME |
 // svc-test NAME STOPAFTER | svc-loading NAME STOPAFTER | version PATH |
 // driverversion PATH | fullpath PATH | opendriver PATH | sysmsg CODE |
-// clip TEXT|hex:BYTES | ask WARNING DEFAULTYES | info WARNING | wow64
+// clip TEXT|hex:BYTES | ask WARNING DEFAULTYES | info WARNING | wow64 |
+// ifacelist GUID [DEVICE-ID]
 #include <windows.h>
 
+#include <cfgmgr32.h>
+#include <objbase.h>
+
 #include <cstdlib>
+#include <cwchar>
+#include <vector>
 
 #include "probe.h"
 #include "setup/LibHelper.h"
@@ -117,6 +123,31 @@ void Ask(bool warning, bool defaultYes, bool info) {
   Emit("result", result ? 1ul : 0ul);
 }
 
+// The configuration manager's interface list (the stand-in's, under Wine).
+void InterfaceList(const std::string& guidText, const std::string& deviceId) {
+  GUID guid{};
+  std::wstring wideGuid(guidText.begin(), guidText.end());
+  if (CLSIDFromString(wideGuid.c_str(), &guid) != S_OK) {
+    Emit("guid", "bad");
+    return;
+  }
+  std::wstring id(deviceId.begin(), deviceId.end());
+  wchar_t* idArg = deviceId.empty() ? nullptr : id.data();
+  ULONG units = 0;
+  if (CM_Get_Device_Interface_List_SizeW(&units, &guid, idArg, CM_GET_DEVICE_INTERFACE_LIST_PRESENT) != CR_SUCCESS) {
+    Emit("size", "failed");
+    return;
+  }
+  std::vector<wchar_t> list(units, L'\0');
+  if (CM_Get_Device_Interface_ListW(&guid, idArg, list.data(), units, CM_GET_DEVICE_INTERFACE_LIST_PRESENT) !=
+      CR_SUCCESS) {
+    Emit("list", "failed");
+    return;
+  }
+  for (const wchar_t* p = list.data(); p < list.data() + units && *p; p += wcslen(p) + 1)
+    Emit("link", std::string(p, p + wcslen(p)));
+}
+
 }  // namespace
 
 bool RunSystemCommand(const std::string& command, const TArgs& args) {
@@ -154,6 +185,8 @@ bool RunSystemCommand(const std::string& command, const TArgs& args) {
     Ask(Number(a0) != 0, Number(a1) != 0, false);
   } else if (command == "info") {
     Ask(Number(a0) != 0, false, true);
+  } else if (command == "ifacelist") {
+    InterfaceList(a0, a1);
   } else if (command == "wow64") {
     Emit("wow64", IsWow64() ? 1ul : 0ul);
   } else {
