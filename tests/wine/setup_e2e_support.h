@@ -83,8 +83,6 @@ inline std::string DeviceTreeReg(const std::string& text) {
       reg << "\n[" << Hklm << "Enum\\" << id << "]\n";
     } else if (key == "iface") {
       InterfaceKeys(extra, id, value, "\\\\?\\" + Hashed(id) + "#" + value);
-    } else if (key == "hubiface") {
-      InterfaceKeys(extra, id, HubGuid, "\\\\?\\PadfeedHub");
     } else if (key.back() == '+') {
       reg << Quote(name(key.substr(0, key.size() - 1))) << "=" << MultiSz(value) << "\n";
     } else if (key.back() == '#') {
