@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "wine_runner.h"
@@ -118,8 +119,10 @@ struct TProbeOutput {
 
 class TSetupBench {
  public:
-  explicit TSetupBench(const std::string& name)
-      : prefix_(std::string(PADFEED_DEFAULT_PREFIX) + "-" + name), dir_(make_test_dir(name)) {
+  // `env` goes to every Wine process of the prefix, from its creation on (a
+  // DISPLAY must be there before the prefix's desktop process starts).
+  explicit TSetupBench(const std::string& name, std::vector<std::pair<std::string, std::string>> env = {})
+      : prefix_(std::string(PADFEED_DEFAULT_PREFIX) + "-" + name), dir_(make_test_dir(name)), env_(std::move(env)) {
     Shell("wineserver -k");
     fs::remove_all(prefix_);
     Shell("wine64 wineboot --init");
@@ -136,8 +139,7 @@ class TSetupBench {
   const std::string& prefix() const { return prefix_; }
 
   void Shell(const std::string& command) const {
-    const std::string line = "cd '" + dir_ + "' && WINEPREFIX='" + prefix_ + "' WINEDEBUG=-all PATH=/usr/lib/wine:$PATH " +
-                             command + " >/dev/null 2>&1";
+    const std::string line = "cd '" + dir_ + "' && " + EnvPrefix() + command + " >/dev/null 2>&1";
     if (std::system(line.c_str()) != 0) {
       // wineboot and wineserver -k report states, not failures
     }
@@ -145,8 +147,7 @@ class TSetupBench {
 
   // Runs a command in the prefix and returns its standard output.
   std::string ShellOut(const std::string& command) const {
-    const std::string line = "cd '" + dir_ + "' && WINEPREFIX='" + prefix_ + "' WINEDEBUG=-all PATH=/usr/lib/wine:$PATH " +
-                             command + " 2>/dev/null";
+    const std::string line = "cd '" + dir_ + "' && " + EnvPrefix() + command + " 2>/dev/null";
     std::string out;
     if (FILE* p = popen(line.c_str(), "r")) {
       char buf[4096];
@@ -166,7 +167,8 @@ class TSetupBench {
     WineCommand cmd;
     cmd.exe = dir_ + "/setup_probe.exe";
     cmd.args = args;
-    cmd.env = {{"WINEPREFIX", prefix_}, {"WINEDLLOVERRIDES", "cfgmgr32=n"}};
+    cmd.env = env_;
+    cmd.env.insert(cmd.env.end(), {{"WINEPREFIX", prefix_}, {"WINEDLLOVERRIDES", "cfgmgr32=n"}});
     cmd.timeout_s = timeout;
     const WineResult r = wine_run(cmd);
     TProbeOutput out;
@@ -185,8 +187,15 @@ class TSetupBench {
   std::string WinPath(const std::string& file) const { return to_windows_path(dir_ + "/" + file); }
 
  private:
+  std::string EnvPrefix() const {
+    std::string vars = "WINEPREFIX='" + prefix_ + "' WINEDEBUG=-all PATH=/usr/lib/wine:$PATH ";
+    for (const auto& [k, v] : env_) vars += k + "='" + v + "' ";
+    return vars;
+  }
+
   std::string prefix_;
   std::string dir_;
+  std::vector<std::pair<std::string, std::string>> env_;
 };
 
 }  // namespace setup_e2e

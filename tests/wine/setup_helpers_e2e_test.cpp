@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include "setup_e2e_support.h"
@@ -12,12 +13,55 @@ using namespace setup_e2e;
 
 namespace {
 
+// The clipboard and message boxes need a display: a private Xvfb for the
+// suite (the prefix's desktop process keeps its display), which
+// picks a free display number itself and reports it once it accepts clients.
+class TXvfb {
+ public:
+  TXvfb() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    char number[16] = {};
+    const ssize_t n = read(fds[0], number, sizeof number - 1);
+    close(fds[0]);
+    if (n > 0) display_ = ":" + std::to_string(std::atoi(number));
+  }
+  ~TXvfb() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  std::string display_;
+  pid_t pid_ = -1;
+};
+
 TSetupBench* bench = nullptr;
+TXvfb* xvfb = nullptr;
+
+// Started on first use, ended after the prefix's processes.
+const std::string& Display() {
+  if (!xvfb) xvfb = new TXvfb();
+  return xvfb->display();
+}
 
 class SetupHelpers : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    bench = new TSetupBench("setup-helpers");
+    ASSERT_FALSE(Display().empty()) << "Xvfb did not start";
+    bench = new TSetupBench("setup-helpers", {{"DISPLAY", Display()}});
     const std::string sys = "\\??\\" + bench->WinPath("pollflt.sys");
     fs::copy_file(bench->dir() + "/pollflt.sys", bench->prefix() + "/drive_c/windows/system32/drivers/sysflt.sys",
                   fs::copy_options::overwrite_existing);
@@ -28,6 +72,8 @@ class SetupHelpers : public ::testing::Test {
   static void TearDownTestSuite() {
     delete bench;
     bench = nullptr;
+    delete xvfb;
+    xvfb = nullptr;
   }
 };
 
@@ -90,39 +136,13 @@ TEST_F(SetupHelpers, SystemErrorTexts) {
   EXPECT_EQ(texts[2], "") << "a code without a system text";
 }
 
-// The clipboard needs a display: a private Xvfb for this test.
-class TXvfb {
- public:
-  TXvfb() : display_(":" + std::to_string(300 + getpid() % 600)) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    sleep(1);
-  }
-  ~TXvfb() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  std::string display_;
-  pid_t pid_ = -1;
-};
-
 TEST_F(SetupHelpers, ClipboardTextSetAndReadBack) {
-  TXvfb xvfb;
   WineCommand cmd;
   cmd.exe = bench->dir() + "/setup_probe.exe";
   // A double-byte code page, where bytes and UTF-16 units differ: three
   // katakana in Shift-JIS (6 bytes, 3 units) and " ok".
   cmd.args = {"clip", "hex:836583588367206f6b", "+", "clip", ""};
-  cmd.env = {{"WINEPREFIX", bench->prefix()}, {"DISPLAY", xvfb.display()}, {"LC_ALL", "ja_JP.UTF-8"}};
+  cmd.env = {{"WINEPREFIX", bench->prefix()}, {"DISPLAY", Display()}, {"LC_ALL", "ja_JP.UTF-8"}};
   const WineResult r = wine_run(cmd);
   std::string out;
   for (char c : r.out)
@@ -135,7 +155,6 @@ TEST_F(SetupHelpers, ClipboardTextSetAndReadBack) {
 }
 
 TEST_F(SetupHelpers, MessageBoxesAnsweredWithEnter) {
-  TXvfb xvfb;
   struct Case {
     const char* what;
     std::vector<std::string> args;
@@ -149,7 +168,7 @@ TEST_F(SetupHelpers, MessageBoxesAnsweredWithEnter) {
     WineCommand cmd;
     cmd.exe = bench->dir() + "/setup_probe.exe";
     cmd.args = c.args;
-    cmd.env = {{"WINEPREFIX", bench->prefix()}, {"DISPLAY", xvfb.display()}};
+    cmd.env = {{"WINEPREFIX", bench->prefix()}, {"DISPLAY", Display()}};
     cmd.timeout_s = 30;
     const WineResult r = wine_run(cmd);
     EXPECT_NE(r.out.find("defaultbutton=" + c.defaultButton + "\r\nresult=" + c.result), std::string::npos)
