@@ -119,8 +119,13 @@ TEST_F(SetupHelpers, DriverFilesAndVersions) {
             (std::vector<std::string>{"2.7.1.9", "2.7.1.9", "2.7.1.9", "", "9.8.7.6 probe", ""}))
       << out.raw;
   EXPECT_EQ(out.all("opened"), (std::vector<std::string>{"1", "0", "1"}));
+  EXPECT_EQ(out.all("cwdkept"), (std::vector<std::string>{"1", "1", "1"})) << "the current directory is restored";
   EXPECT_EQ(out.all("fullpath"),
             (std::vector<std::string>{"C:\\windows\\System32\\DRIVERS\\sysflt.sys", bench->WinPath("pollflt.sys")}));
+}
+
+TEST_F(SetupHelpers, SixtyFourBitProcessIsNotUnderWow64) {
+  EXPECT_EQ(bench->Probe({"wow64"})["wow64"], "0");
 }
 
 TEST_F(SetupHelpers, SystemErrorTexts) {

@@ -175,8 +175,12 @@ bool RunSystemCommand(const std::string& command, const TArgs& args) {
   } else if (command == "fullpath") {
     Emit("fullpath", GetDriverFullPath(a0));
   } else if (command == "opendriver") {
+    char before[MAX_PATH] = {}, after[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, before);
     TFileHandle file(OpenDriverFile(a0));
+    GetCurrentDirectoryA(MAX_PATH, after);
     Emit("opened", file.Valid() ? 1ul : 0ul);
+    Emit("cwdkept", lstrcmpA(before, after) == 0 ? 1ul : 0ul);
   } else if (command == "sysmsg") {
     Emit("text", SystemErrorText(static_cast<DWORD>(Number(a0))));
   } else if (command == "clip") {
