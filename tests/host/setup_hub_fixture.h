@@ -8,13 +8,13 @@
 
 #include "setup/HubLayout.h"
 
-struct TPipeSpec {
+struct TPipeEntry {
   uint8_t attributes;
   uint8_t interval;
 };
 
 // `size` 0: exactly the fixed part and the given pipes.
-inline std::vector<uint8_t> ConnectionRecord(uint8_t speed, uint32_t claimedPipes, const std::vector<TPipeSpec>& pipes,
+inline std::vector<uint8_t> ConnectionRecord(uint8_t speed, uint32_t claimedPipes, const std::vector<TPipeEntry>& pipes,
                                              size_t size = 0) {
   using namespace usbioctl;
   const size_t natural = sizeof(USB_NODE_CONNECTION_INFORMATION_EX) + pipes.size() * sizeof(USB_PIPE_INFO);

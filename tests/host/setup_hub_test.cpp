@@ -12,7 +12,7 @@ using namespace usbioctl;
 
 namespace {
 
-using TPipe = TPipeSpec;
+using TPipe = TPipeEntry;
 
 std::vector<uint8_t> ConnectionBuffer(uint8_t speed, uint32_t openPipes, const std::vector<TPipe>& pipes,
                                       size_t size = ConnectionBufferSize) {

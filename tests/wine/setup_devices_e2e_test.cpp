@@ -27,7 +27,7 @@ const std::string Controller = "PCI\\VEN_F00D&DEV_00C0\\PF1";
 const std::string RootComplex = "ACPI\\PNP0A08\\PF0";
 const std::string HidClassKey = "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Class\\{745a17a0-74d3-11d0-b6fe-00a0c90f57da}\\";
 
-using TPipe = TPipeSpec;
+using TPipe = TPipeEntry;
 
 std::string Connection(uint8_t speed, const std::vector<TPipe>& pipes, uint32_t claimed) {
   const std::vector<uint8_t> rec = ConnectionRecord(speed, claimed, pipes);
