@@ -9,7 +9,7 @@
 #include <limits>
 #include <string>
 
-#include "platform/host_clock.h"
+#include "platform/temp_file_test_base.h"
 
 namespace fs = std::filesystem;
 
@@ -276,24 +276,13 @@ TEST(TriggerRangeFile, WindowsSavedFileStopsAtCtrlZ) {
 
 // ---- reload through real files ----
 
-class CalibrationReload : public ::testing::Test {
+class CalibrationReload : public TempFileTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("calibration_reload_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-    file_ = dir_ / "app.cfg";
-    host_set_tick_ms(10000);
-  }
-  void TearDown() override {
-    host_use_real_tick();
-    fs::remove_all(dir_);
-  }
+  CalibrationReload() : TempFileTest("app.cfg", 10000) {}
   void write(const char* text, int seconds_offset) {
     std::ofstream(file_, std::ios::binary) << text;
     fs::last_write_time(file_, base_ + std::chrono::seconds(seconds_offset));
   }
-  WideString path() const { return utf8_to_utf16(file_.string()); }
-  fs::path dir_, file_;
   fs::file_time_type base_ = fs::file_time_type::clock::now();
 };
 
