@@ -15,7 +15,12 @@ int16_t round_to_i16(double v) {
   if (std::isnan(v)) return 0;
   if (v <= -32768.0) return -32768;
   if (v >= 32767.0) return 32767;
-  return static_cast<int16_t>(std::round(v));
+  // std::round is a library call on the baseline x86-64 target; truncation
+  // plus the exact remainder (v - t is exact at this magnitude) gives the
+  // same half-away-from-zero result in a few instructions.
+  const auto t = static_cast<int32_t>(v);
+  const double rest = v - t;
+  return static_cast<int16_t>(t + (rest >= 0.5) - (rest <= -0.5));
 }
 
 int16_t calibrate_axis(int16_t v, int16_t min, int16_t max) {
