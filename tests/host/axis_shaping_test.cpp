@@ -20,7 +20,7 @@ TEST(IntegerHelpers, ClampNegateRound) {
   const struct {
     double v;
     int16_t expected;
-  } rounds[] = {{0.5, 1}, {-0.5, -1}, {1.49, 1}, {-2.5, -3}, {32767.4, 32767}, {1e300, 32767},
+  } rounds[] = {{0.5, 1}, {-0.5, -1}, {1.49, 1}, {0.49999999999999994, 0}, {-0.49999999999999994, 0}, {16383.5, 16384}, {-2.5, -3}, {32767.4, 32767}, {1e300, 32767},
                 {-1e300, -32768}, {-32768.6, -32768}, {kNaN, 0}, {INFINITY, 32767}, {-INFINITY, -32768}};
   for (const auto& r : rounds) EXPECT_EQ(round_to_i16(r.v), r.expected) << r.v;
 }

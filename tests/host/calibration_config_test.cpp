@@ -69,6 +69,16 @@ TEST(CalibrationValues, ClampPctPair) {
   }
 }
 
+TEST(CalibrationValues, ClampDoubleAndByte) {
+  EXPECT_EQ(clamp_double(-1.0, 0.0, 30.0), 0.0);
+  EXPECT_EQ(clamp_double(31.0, 0.0, 30.0), 30.0);
+  EXPECT_EQ(clamp_double(HUGE_VAL, 0.0, 30.0), 30.0);
+  EXPECT_TRUE(std::isnan(clamp_double(std::nan(""), 0.0, 30.0))) << "which is why the loader keeps NaN out";
+  EXPECT_EQ(clamp_byte_value(-1), 0);
+  EXPECT_EQ(clamp_byte_value(256), 255);
+  EXPECT_EQ(clamp_byte_value(17), 17);
+}
+
 TEST(CalibrationValues, TextStreamDropsCrBeforeLfAndEndsAtCtrlZ) {
   const struct {
     std::string_view bytes, text;
