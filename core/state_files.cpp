@@ -1,0 +1,110 @@
+#include "core/state_files.h"
+
+#include <algorithm>
+#include <charconv>
+#include <utility>
+
+#include "core/platform_files.h"
+
+KeyStateWriter key_state_writer;
+AxisStateWriter axis_state_writer;
+
+namespace {
+
+// The key-state file's button names, in button order.
+constexpr std::string_view kButtonNames[kStateButtonCount] = {
+    "A",         "B",          "X",   "Y",   "LB",  "RB",  "BACK", "START", "XBOX",
+    "L3",        "R3",         "LT",  "RT",  "DPAD_UP", "DPAD_DOWN", "DPAD_LEFT", "DPAD_RIGHT",
+    "EX1",       "EX2",        "EX3", "EX4", "EX5", "EX6", "EX7",  "EX8",   "EX9",
+    "TOUCHPAD"};
+
+constexpr uint64_t kKeyStateRefreshMs = 200;
+constexpr uint64_t kAxisStateMinGapMs = 20;
+constexpr uint64_t kAxisStateRefreshMs = 50;
+
+// A line built in place: the longest axis line is under 160 bytes and the
+// longest key line under 200, so the hot path allocates nothing to build it.
+struct LineBuffer {
+  char text[256];
+  size_t size = 0;
+  void append(std::string_view s) {
+    std::copy(s.begin(), s.end(), text + size);
+    size += s.size();
+  }
+  void append_number(int32_t v) { size = static_cast<size_t>(std::to_chars(text + size, text + sizeof text, v).ptr - text); }
+  std::string_view view() const { return {text, size}; }
+};
+
+void write_axis_line(const AxisStateWriter& w) {
+  const std::pair<std::string_view, int32_t> fields[] = {
+      {"LX=", w.lx},          {",LY=", w.ly},         {",RX=", w.rx},         {",RY=", w.ry},
+      {",LXRAW=", w.lx_raw},  {",LYRAW=", w.ly_raw},  {",RXRAW=", w.rx_raw},  {",RYRAW=", w.ry_raw},
+      {",LT=", w.lt},         {",RT=", w.rt},         {",LTRAW=", w.lt_raw},  {",RTRAW=", w.rt_raw},
+      {",FLAGS=", w.flags}};
+  LineBuffer line;
+  for (const auto& [name, value] : fields) {
+    line.append(name);
+    line.append_number(value);
+  }
+  line.append("\n");
+  replace_state_file(w.path, line.view());
+}
+
+void store_axis_values(AxisStateWriter& w, int16_t lx, int16_t ly, int16_t rx, int16_t ry, int16_t lx_raw,
+                       int16_t ly_raw, int16_t rx_raw, int16_t ry_raw, uint8_t lt, uint8_t rt, uint8_t lt_raw,
+                       uint8_t rt_raw, uint16_t flags) {
+  w.lx = lx, w.ly = ly, w.rx = rx, w.ry = ry;
+  w.lx_raw = lx_raw, w.ly_raw = ly_raw, w.rx_raw = rx_raw, w.ry_raw = ry_raw;
+  w.lt = lt, w.rt = rt, w.lt_raw = lt_raw, w.rt_raw = rt_raw;
+  w.flags = flags;
+}
+
+}  // namespace
+
+void set_config_path(KeyStateWriter& writer, WideString path) { writer.path = std::move(path); }
+void set_config_path(AxisStateWriter& writer, WideString path) { writer.path = std::move(path); }
+
+void write_key_state(KeyStateWriter& w, StateButtons states) {
+  if (w.path.empty()) return;
+  const uint64_t now = platform_tick_ms();
+  if (std::equal(states.begin(), states.end(), w.last_states) && now - w.last_write_ms < kKeyStateRefreshMs) return;
+  // Stored before the file is opened: a failed write waits for the next
+  // change or the next 200 ms like any other.
+  std::copy(states.begin(), states.end(), w.last_states);
+  w.last_write_ms = now;
+  LineBuffer line;
+  for (int i = 0; i < kStateButtonCount; ++i) {
+    if (!states[i]) continue;
+    if (line.size) line.append(",");
+    line.append(kButtonNames[i]);
+  }
+  line.append("\n");
+  replace_state_file(w.path, line.view());
+}
+
+void write_axis_state(AxisStateWriter& w, int16_t lx, int16_t ly, int16_t rx, int16_t ry, int16_t lx_raw,
+                      int16_t ly_raw, int16_t rx_raw, int16_t ry_raw, uint8_t lt, uint8_t rt, uint8_t lt_raw,
+                      uint8_t rt_raw, uint16_t flags) {
+  if (w.path.empty()) return;
+  const uint64_t now = platform_tick_ms();
+  store_axis_values(w, lx, ly, rx, ry, lx_raw, ly_raw, rx_raw, ry_raw, lt, rt, lt_raw, rt_raw, flags);
+  if (!w.force && now - w.last_write_ms < kAxisStateMinGapMs) return;
+  w.force = false;
+  w.last_write_ms = now;
+  write_axis_line(w);
+}
+
+void write_axis_state_if_changed(AxisStateWriter& w, int16_t lx, int16_t ly, int16_t rx, int16_t ry,
+                                 int16_t lx_raw, int16_t ly_raw, int16_t rx_raw, int16_t ry_raw, uint8_t lt,
+                                 uint8_t rt, uint8_t lt_raw, uint8_t rt_raw, uint16_t flags) {
+  if (w.path.empty()) return;
+  const uint64_t now = platform_tick_ms();
+  // The raw sticks alone do not count as a change.
+  const bool same = lx == w.lx && ly == w.ly && rx == w.rx && ry == w.ry && lt == w.lt && rt == w.rt &&
+                    lt_raw == w.lt_raw && rt_raw == w.rt_raw && flags == w.flags;
+  if (!w.force && same && now - w.last_write_ms < kAxisStateRefreshMs) return;
+  w.force = false;
+  store_axis_values(w, lx, ly, rx, ry, lx_raw, ly_raw, rx_raw, ry_raw, lt, rt, lt_raw, rt_raw, flags);
+  w.last_write_ms = now;
+  write_axis_line(w);
+}

@@ -1,0 +1,64 @@
+// Setup's helpers outside the device model: the filter service in the
+// service control manager, driver files and their versions, WOW64 file-system
+// redirection, message boxes, the clipboard, system error texts. Windows
+// only; 8-bit strings in the ANSI code page. Keeps no state of its own.
+#pragma once
+
+#include <windows.h>
+#include <winsvc.h>
+
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "setup/LibText.h"
+
+// A failed Windows call: its error code and the system's text for it.
+class EOSError : public std::runtime_error {
+ public:
+  EOSError(DWORD code, const std::string& message) : std::runtime_error(message), Code(code) {}
+  DWORD Code;
+};
+[[noreturn]] void RaiseLastOSError();
+
+struct TFreeDeleter {
+  void operator()(void* p) const { std::free(p); }
+};
+using TServiceConfig = std::unique_ptr<QUERY_SERVICE_CONFIGA, TFreeDeleter>;
+
+// --- service ------------------------------------------------------------------
+TServiceConfig GetServiceConfig(const std::string& name);
+bool IsServiceEnabled(const std::string& name);
+bool IsServiceRunning(const std::string& name);
+// Leaves the failing call's code as the thread's last error when false.
+bool TestStartService(const std::string& name, bool stopAfter);
+bool TestServiceLoading(const std::string& name, bool stopAfter);
+std::string GetServiceBinary(const std::string& name);
+
+// --- driver files ---------------------------------------------------------------
+std::string GetWindowsDir();
+HANDLE OpenDriverFile(const std::string& path);
+std::string GetDriverFullPath(const std::string& path);
+std::string GetDriverFileVersion(const std::string& path);
+std::string GetFileVersionText(const std::string& path);
+std::string LoadVersionResource(const std::string& path);
+std::string LoadFileVersionInfo(const std::string& path);
+std::string QueryFileVersionString(const std::string& block);
+std::string FileVersionFromResource(const std::string& path);
+std::string FileVersionFromVersionApi(const std::string& path);
+
+// --- system ---------------------------------------------------------------------
+constexpr const char* WarningCaption = " Warning !!!";
+constexpr const char* InformationCaption = " Information";
+bool AskUser(HWND owner, const std::string& text, bool warning, bool defaultYes);
+bool ShowInfo(HWND owner, const std::string& text, bool warning);
+bool IsWow64();
+BOOL DisableWow64Redirection(PVOID& cookie);
+BOOL RevertWow64Redirection(PVOID cookie);
+HGLOBAL AllocGlobalCopy(const void* source, size_t count);
+void PutUnicodeText(const std::string& text);
+void PutAnsiText(const std::string& text);
+bool CopyTextToClipboard(HWND owner, const std::string& text);
+std::string FormatSystemMessage(DWORD code, DWORD language);
+std::string SystemErrorText(DWORD code);

@@ -1,0 +1,201 @@
+// Shared by Setup's Wine tests: a private prefix holding the fake device tree
+// of tests/data/setup/devices.txt, the stand-in drivers and services, and a
+// runner for the setup probe with the stand-in cfgmgr32.dll beside it.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "wine_runner.h"
+
+namespace setup_e2e {
+
+namespace fs = std::filesystem;
+
+inline std::string Quote(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '\\' || c == '"') out.push_back('\\');
+    out.push_back(c);
+  }
+  return out + "\"";
+}
+
+inline std::string HexBytes(const std::string& bytes) {
+  std::string out;
+  char b[4];
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    std::snprintf(b, sizeof b, "%02x", static_cast<unsigned char>(bytes[i]));
+    out += (i ? "," : "") + std::string(b);
+  }
+  return out;
+}
+
+// REG_MULTI_SZ as Wine's reg import takes it from an 8-bit .reg file: the
+// entries' bytes, each with its NUL, then one more NUL.
+inline std::string MultiSz(const std::string& joined) {
+  std::string bytes;
+  for (char c : joined) bytes.push_back(c == '|' ? '\0' : c);
+  bytes.append(2, '\0');
+  return "hex(7):" + HexBytes(bytes);
+}
+
+inline std::string Hashed(std::string id) {
+  for (char& c : id)
+    if (c == '\\') c = '#';
+  return id;
+}
+
+inline const std::string Hklm = "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\";
+inline const std::string HubGuid = "{f18a0e88-c30c-11d0-8815-00a0c906bed8}";
+
+inline void InterfaceKeys(std::ostream& reg, const std::string& id, const std::string& guid,
+                          const std::string& link) {
+  const std::string key = Hklm + "Control\\DeviceClasses\\" + guid + "\\##?#" + Hashed(id) + "#" + guid;
+  reg << "[" << key << "]\n\"DeviceInstance\"=" << Quote(id) << "\n\n";
+  reg << "[" << key << "\\#]\n\"SymbolicLink\"=" << Quote(link) << "\n\n";
+  reg << "[" << key << "\\#\\Control]\n\"Linked\"=dword:00000001\n\n";
+}
+
+// devices.txt (see its header) as a .reg file.
+inline std::string DeviceTreeReg(const std::string& text) {
+  std::ostringstream reg, extra;
+  reg << "Windows Registry Editor Version 5.00\n\n";
+  std::istringstream in(text);
+  std::string line, id;
+  const std::map<std::string, std::string> renamed = {
+      {"Parent", "StandinParent"}, {"Children", "StandinChildren"}, {"Problem", "StandinProblem"}};
+  auto name = [&](std::string k) { return renamed.count(k) ? renamed.at(k) : k; };
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t space = line.find(' ');
+    const std::string key = line.substr(0, space);
+    const std::string value = space == std::string::npos ? "" : line.substr(space + 1);
+    if (key == "device") {
+      id = value;
+      reg << "\n[" << Hklm << "Enum\\" << id << "]\n";
+    } else if (key == "iface") {
+      InterfaceKeys(extra, id, value, "\\\\?\\" + Hashed(id) + "#" + value);
+    } else if (key.back() == '+') {
+      reg << Quote(name(key.substr(0, key.size() - 1))) << "=" << MultiSz(value) << "\n";
+    } else if (key.back() == '#') {
+      char d[16];
+      std::snprintf(d, sizeof d, "%08lx", std::stoul(value));
+      reg << Quote(name(key.substr(0, key.size() - 1))) << "=dword:" << d << "\n";
+    } else {
+      reg << Quote(name(key)) << "=" << Quote(value) << "\n";
+      if (key == "Driver")
+        extra << "[" << Hklm << "Control\\Class\\" << value << "]\n\"DriverDesc\"=\"stand-in\"\n\n";
+    }
+  }
+  return reg.str() + "\n" + extra.str();
+}
+
+struct TProbeOutput {
+  int exit_code = -1;
+  std::vector<std::pair<std::string, std::string>> lines;
+  std::string raw;
+  // The first value of a key ("(absent)" when there is none).
+  std::string operator[](const std::string& key) const {
+    for (const auto& [k, v] : lines)
+      if (k == key) return v;
+    return "(absent)";
+  }
+  std::vector<std::string> all(const std::string& key) const {
+    std::vector<std::string> values;
+    for (const auto& [k, v] : lines)
+      if (k == key) values.push_back(v);
+    return values;
+  }
+};
+
+class TSetupBench {
+ public:
+  // `env` goes to every Wine process of the prefix, from its creation on (a
+  // DISPLAY must be there before the prefix's desktop process starts).
+  explicit TSetupBench(const std::string& name, std::vector<std::pair<std::string, std::string>> env = {})
+      : prefix_(std::string(PADFEED_DEFAULT_PREFIX) + "-" + name), dir_(make_test_dir(name)), env_(std::move(env)) {
+    Shell("wineserver -k");
+    fs::remove_all(prefix_);
+    Shell("wine64 wineboot --init");
+    Shell("wineserver -w");
+    const std::string standins = win64_dir() + "/tests/standins/";
+    for (const char* f : {"setup_probe/setup_probe.exe", "cfgmgr32/cfgmgr32.dll", "setup_drivers/padhub.sys",
+                          "setup_drivers/pollflt.sys"})
+      fs::copy_file(standins + f, dir_ + "/" + fs::path(f).filename().string(),
+                    fs::copy_options::overwrite_existing);
+  }
+  ~TSetupBench() { Shell("wineserver -k"); }
+
+  const std::string& dir() const { return dir_; }
+  const std::string& prefix() const { return prefix_; }
+
+  void Shell(const std::string& command) const {
+    const std::string line = "cd '" + dir_ + "' && " + EnvPrefix() + command + " >/dev/null 2>&1";
+    if (std::system(line.c_str()) != 0) {
+      // wineboot and wineserver -k report states, not failures
+    }
+  }
+
+  // Runs a command in the prefix and returns its standard output.
+  std::string ShellOut(const std::string& command) const {
+    const std::string line = "cd '" + dir_ + "' && " + EnvPrefix() + command + " 2>/dev/null";
+    std::string out;
+    if (FILE* p = popen(line.c_str(), "r")) {
+      char buf[4096];
+      size_t n;
+      while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+      pclose(p);
+    }
+    return out;
+  }
+
+  void ImportReg(const std::string& name, const std::string& text) const {
+    write_text_file(dir_ + "/" + name, text);
+    Shell("wine64 reg import " + name);
+  }
+
+  TProbeOutput Probe(const std::vector<std::string>& args, double timeout = 60) const {
+    WineCommand cmd;
+    cmd.exe = dir_ + "/setup_probe.exe";
+    cmd.args = args;
+    cmd.env = env_;
+    cmd.env.insert(cmd.env.end(), {{"WINEPREFIX", prefix_}, {"WINEDLLOVERRIDES", "cfgmgr32=n"}});
+    cmd.timeout_s = timeout;
+    const WineResult r = wine_run(cmd);
+    TProbeOutput out;
+    out.exit_code = r.exit_code;
+    out.raw = r.out + r.err;
+    std::istringstream in(r.out);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      const size_t eq = line.find('=');
+      if (eq != std::string::npos) out.lines.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+    }
+    return out;
+  }
+
+  std::string WinPath(const std::string& file) const { return to_windows_path(dir_ + "/" + file); }
+
+ private:
+  std::string EnvPrefix() const {
+    std::string vars = "WINEPREFIX='" + prefix_ + "' WINEDEBUG=-all PATH=/usr/lib/wine:$PATH ";
+    for (const auto& [k, v] : env_) vars += k + "='" + v + "' ";
+    return vars;
+  }
+
+  std::string prefix_;
+  std::string dir_;
+  std::vector<std::pair<std::string, std::string>> env_;
+};
+
+}  // namespace setup_e2e
