@@ -19,8 +19,12 @@
 #include "bulkpad_feeder/pipe_io_win32.h"
 #include "bulkpad_feeder/stream_stats.h"
 #include "bulkpad_feeder/usb_discovery.h"
+#include "core/auto_center.h"
+#include "core/axis_shaping.h"
 #include "core/button_mapping.h"
+#include "core/calibration_config.h"
 #include "core/config_files.h"
+#include "core/state_files.h"
 #include "core/virtual_pad.h"
 #include "core/win_text.h"
 
@@ -110,6 +114,13 @@ bool resolve_device_path(const FeederOptions& o, WideString& path) {
 void set_config_paths(const FeederOptions& o) {
   trigger_8bit = o.trigger_8bit;
   trigger_active_low = o.trigger_active_low;
+  trigger_deadzone_pct = o.trigger_deadzone_pct;
+  auto_center_params.enabled = o.auto_center;
+  auto_center_params.max_pct = o.center_max_pct;
+  auto_center_params.stationary_pct = o.center_stationary_pct;
+  auto_center_params.hold_ms = o.center_hold_ms;
+  if (!o.app_cal.empty()) set_config_path(app_calibration, o.app_cal);
+  if (!o.trigger_range.empty()) set_config_path(trigger_range, o.trigger_range);
   if (!o.keybinds.empty()) set_config_path(key_binds, o.keybinds);
   if (!o.remaps.empty()) set_config_path(remaps, o.remaps);
   if (!o.shift_remaps.empty()) {
@@ -117,6 +128,8 @@ void set_config_paths(const FeederOptions& o) {
     set_shift_layer(shift_remaps, true);
   }
   shift_button = resolve_shift_button(o.shift_button);
+  if (!o.keystate.empty()) set_config_path(key_state_writer, o.keystate);
+  if (!o.axisstate.empty()) set_config_path(axis_state_writer, o.axisstate);
 }
 
 bool open_device(const WideString& path, Device& device) {
@@ -255,9 +268,12 @@ void read_loop(const Device& device, const LoopIo& io, ReadSlots& slots, StreamC
 
 // The kbm file is read once before streaming; its mode switches the key
 // binds and the key and mouse remaps from the first packet on.
-void load_kbm(const FeederOptions& o, KbmSettings& kbm) {
+void load_kbm(const FeederOptions& o, KbmSettings& kbm, DecoderState& state) {
   if (!o.kbm.empty()) set_config_path(kbm, o.kbm);
+  state.kbm = &kbm;
   reload_kbm_settings(kbm);
+  state.kbm_enabled = kbm.enabled;
+  state.mouse_sensitivity = kbm.sensitivity;
   set_kbm_mode(key_binds, remaps, kbm.enabled);
 }
 
@@ -272,7 +288,7 @@ int stream(const Device& device, const FeederOptions& o, const PipeChoice& choic
   int exit_code = 1;
   if (submitted) {
     KbmSettings kbm;
-    load_kbm(o, kbm);
+    load_kbm(o, kbm, ctx->state);
     FirmwareCommandFile fwcmd;
     fwcmd.path = o.fwcmd;
     ctx->last_line = qpc_now();

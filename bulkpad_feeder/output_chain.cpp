@@ -2,7 +2,9 @@
 
 #include <array>
 
+#include "core/axis_shaping.h"
 #include "core/button_mapping.h"
+#include "core/calibration_config.h"
 #include "core/virtual_pad.h"
 
 bool trigger_8bit = false;
@@ -80,6 +82,39 @@ uint16_t report_buttons(uint32_t word, uint16_t dpad) {
     if (on) out |= b.bit;
   }
   return out;
+}
+
+void run_stick_stage(AutoCenterState& left, AutoCenterState& right, uint64_t now_ms, const StickValues& in,
+                     StickValues& centred, StickValues& shaped) {
+  reload_app_calibration(app_calibration, now_ms);
+  follow_calibration_auto_center(app_calibration, auto_center_params);
+  auto_center_stick(in.lx, in.ly, left.center_x, left.center_y, left, now_ms, centred.lx, centred.ly);
+  auto_center_stick(in.rx, in.ry, right.center_x, right.center_y, right, now_ms, centred.rx, centred.ry);
+  shaped = centred;
+  shape_sticks(shaped.lx, shaped.ly, shaped.rx, shaped.ry);
+}
+
+TriggerValues shape_triggers(uint16_t lt16, uint16_t rt16, bool lt_on, bool rt_on) {
+  TriggerValues t;
+  t.lt_raw = trigger_to_u8(gate_trigger<uint16_t>(lt_on, false, lt16));
+  t.rt_raw = trigger_to_u8(gate_trigger<uint16_t>(rt_on, false, rt16));
+  t.lt = shape_left_trigger(t.lt_raw);
+  t.rt = shape_right_trigger(t.rt_raw);
+  return t;
+}
+
+bool config_tick_due(uint64_t& last_ms, uint64_t now_ms) {
+  if (now_ms - last_ms < kConfigTickMs) return false;
+  last_ms = now_ms;
+  return true;
+}
+
+void follow_kbm_file(KbmSettings& kbm, bool& kbm_on, double& sensitivity, uint64_t now_ms) {
+  reload_kbm_settings(kbm);
+  reload_trigger_range(trigger_range, now_ms);
+  if (kbm.enabled != kbm_on) set_kbm_mode(key_binds, remaps, kbm.enabled);
+  kbm_on = kbm.enabled;
+  sensitivity = kbm.sensitivity;
 }
 
 void release_held_inputs() { set_kbm_mode(key_binds, remaps, false); }

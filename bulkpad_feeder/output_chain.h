@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/auto_center.h"
 #include "core/config_files.h"
 
 // --trigger-8bit: the 8-bit trigger is the low byte of the 16-bit value.
@@ -48,6 +49,43 @@ MappedButtons fold_mapped_buttons(const ButtonStates& mapped, const KeyBindTable
 
 // The report's button word from a packet-layout word and a d-pad word.
 uint16_t report_buttons(uint32_t word, uint16_t dpad);
+
+// ---- sticks ----
+
+struct StickValues {
+  int16_t lx = 0, ly = 0, rx = 0, ry = 0;
+  friend bool operator==(const StickValues&, const StickValues&) = default;
+};
+
+// The calibration file's reload (and its auto-centre switch), auto-centre
+// on each stick with its own state, then the shaping chain. `centred` are
+// the axis-state file's raw values.
+void run_stick_stage(AutoCenterState& left, AutoCenterState& right, uint64_t now_ms, const StickValues& in,
+                     StickValues& centred, StickValues& shaped);
+
+// ---- triggers ----
+
+// `lt_raw`/`rt_raw`: the gated 8-bit values before range and dead zone (the
+// axis-state file's raw triggers); `lt`/`rt`: after the whole chain.
+struct TriggerValues {
+  uint8_t lt_raw = 0, rt_raw = 0, lt = 0, rt = 0;
+};
+
+// The analog travel counts only while the mapped trigger is on (pressed and
+// not bound); on at rest it is full scale.
+TriggerValues shape_triggers(uint16_t lt16, uint16_t rt16, bool lt_on, bool rt_on);
+
+// ---- the kbm file ----
+
+constexpr uint64_t kConfigTickMs = 200;
+
+// True (and `last_ms` moved to now) once 200 ms have passed since `last_ms`.
+bool config_tick_due(uint64_t& last_ms, uint64_t now_ms);
+
+// The 200 ms configuration step: reloads the kbm and trigger-range files,
+// switches the kbm mode when the file's switch changed, takes the
+// sensitivity.
+void follow_kbm_file(KbmSettings& kbm, bool& kbm_on, double& sensitivity, uint64_t now_ms);
 
 // A normal stop must not leave keys or mouse buttons down in the system:
 // releases every held key bind and every held key or mouse remap.

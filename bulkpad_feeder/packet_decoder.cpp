@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "bulkpad_feeder/packet_output.h"
+
 std::atomic<bool> output_thread_enabled{false};
 
 uint16_t read_le_u16(const uint8_t* b) { return static_cast<uint16_t>(b[0] | (b[1] << 8)); }
@@ -82,6 +84,7 @@ void publish_sample(SharedPadSample& s, uint32_t seq, uint32_t device_time_us, i
   s.buttons.store(buttons, r);
   s.dpad.store(dpad, r);
   s.host_ticks.store(host_ticks, r);
+  s.has_packet.store(true, std::memory_order_release);
 }
 
 namespace {
@@ -147,11 +150,12 @@ void slide_past_bad_window(PacketCarry& carry, StreamStats& stats) {
 }  // namespace
 
 void handle_good_packet(const uint8_t* packet, int64_t host_ticks, double host_us,
-                        SharedPadSample& sample, DecoderState& state, StreamStats& stats, VigemApi*) {
+                        SharedPadSample& sample, DecoderState& state, StreamStats& stats, VigemApi* pad) {
   const PadPacket p = decode_packet(packet);
   account_sequence(p.seq, state, stats);
   account_timing(extend_device_time(p.device_time_us, state), host_us, state, stats);
   ++stats.packets;
+  if (!output_thread_enabled.load()) run_packet_output(p, state, pad);
   publish_sample(sample, p.seq, p.device_time_us, p.lx, p.ly, p.rx, p.ry, p.lt, p.rt, p.buttons,
                  p.dpad, host_ticks);
 }

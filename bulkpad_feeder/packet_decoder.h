@@ -8,6 +8,9 @@
 #include <cstdint>
 
 #include "bulkpad_feeder/stream_stats.h"
+#include "core/auto_center.h"
+#include "core/config_files.h"
+#include "core/input_injection.h"
 
 constexpr size_t kPacketSize = 28;
 
@@ -66,6 +69,14 @@ struct DecoderState {
   double offset_us = 0.0;  // host time minus extended device time, first good packet
   bool have_host_time = false;
   double last_host_us = 0.0;
+  // The per-packet output path's own state.
+  KbmSettings* kbm = nullptr;  // wmain's kbm record
+  bool kbm_enabled = false;
+  double mouse_sensitivity = 8.0;
+  uint64_t last_kbm_poll_ms = 0;
+  MouseAccumulator mouse;
+  AutoCenterState center_left;
+  AutoCenterState center_right;
 };
 
 // The latest good sample, raw; one relaxed atomic per field.
@@ -81,6 +92,9 @@ struct SharedPadSample {
   std::atomic<uint32_t> buttons{0};
   std::atomic<uint16_t> dpad{0};
   std::atomic<int64_t> host_ticks{0};
+  // Set once the first good packet is in: before it the fields are the
+  // all-zero start values, not a pad state.
+  std::atomic<bool> has_packet{false};
 };
 
 struct VigemApi;

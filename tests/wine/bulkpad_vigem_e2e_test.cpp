@@ -30,6 +30,9 @@ TEST(BulkpadVigem, PadPluggedInReportsArriveAndRemovedAtStop) {
   std::vector<uint8_t> packets = make_packet(f);
   f.seq = 2;
   f.buttons = 0x2;  // B
+  f.lx = 4200;
+  f.ry = -5800;
+  f.rt = 0xC000;  // past the press threshold
   append(packets, make_packet(f));
   StreamingFeeder s(b, pipe_name("vigem-stream"), "sleep 300\ndata " + hex(packets) + "\n", {});
   ASSERT_TRUE(s.started);
@@ -41,7 +44,12 @@ TEST(BulkpadVigem, PadPluggedInReportsArriveAndRemovedAtStop) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const std::string log = read_if_any(b.vigem_log);
-  EXPECT_EQ(log, kStartLog + kStopLog + "detach\n");
+  // One report per packet on the per-packet path. The sticks are reported
+  // from the centre that the first packet set.
+  EXPECT_EQ(log, kStartLog +
+                     "vigem_target_x360_update ok=1 buttons=1008 lt=0 rt=0 lx=0 ly=0 rx=0 ry=0\n"
+                     "vigem_target_x360_update ok=1 buttons=2008 lt=0 rt=192 lx=3000 ly=0 rx=0 ry=-5000\n" +
+                     kStopLog + "detach\n");
 }
 
 TEST(BulkpadVigem, EachStartFailurePrintsItsLineAndEndsWithExitOne) {
