@@ -8,12 +8,14 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bulkpad_feeder/command_line.h"
 #include "bulkpad_feeder/console_control_win32.h"
 #include "bulkpad_feeder/firmware_commands.h"
 #include "bulkpad_feeder/output_chain.h"
+#include "bulkpad_feeder/output_pacer.h"
 #include "bulkpad_feeder/packet_decoder.h"
 #include "bulkpad_feeder/pipe_io.h"
 #include "bulkpad_feeder/pipe_io_win32.h"
@@ -284,19 +286,25 @@ int stream(const Device& device, const FeederOptions& o, const PipeChoice& choic
   ctx->frequency = qpc_frequency();
   auto slots = std::make_unique<ReadSlots>();
   if (!create_read_slots(*slots)) return 1;
-  const bool submitted = submit_all_reads(device, choice.in_pipe, *slots);
+  KbmSettings kbm;
+  FirmwareCommandFile fwcmd;
+  fwcmd.path = o.fwcmd;
+  double target_hz = o.target_hz;
+  bool gamepad_enabled = pad != nullptr;
+  std::thread output;
   int exit_code = 1;
-  if (submitted) {
-    KbmSettings kbm;
+  if (submit_all_reads(device, choice.in_pipe, *slots)) {
     load_kbm(o, kbm, ctx->state);
-    FirmwareCommandFile fwcmd;
-    fwcmd.path = o.fwcmd;
     ctx->last_line = qpc_now();
+    if (gamepad_enabled && output_thread_enabled.load()) {
+      output = std::thread(output_loop, make_bulk_output_closure(target_hz, ctx->sample, kbm, gamepad_enabled, *pad));
+    }
     write_out("Streaming... Press Ctrl+C to stop.\n");
     read_loop(device, {choice.in_pipe, choice.out_pipe, fwcmd, pad}, *slots, *ctx);
     exit_code = 0;
   }
   running.store(false);
+  if (output.joinable()) output.join();
   release_held_inputs();
   if (!cancel_pending_reads(device, choice.in_pipe, *slots)) slots.release();  // still owned by the driver
   return exit_code;
