@@ -111,6 +111,20 @@ HANDLE pipe_named_by_file(HANDLE device) {
 
 Interface* as_interface(WINUSB_INTERFACE_HANDLE h) { return static_cast<Interface*>(h); }
 
+// With PADFEED_WINUSB_OUT_STALL set the pad never drains its OUT endpoint:
+// a write ends only by the pipe's transfer time-out, or never.
+bool out_write_stalls(Interface& iface, UCHAR pipe) {
+  const char* stall = std::getenv("PADFEED_WINUSB_OUT_STALL");
+  if (!stall || !*stall) return false;
+  ULONG timeout_ms = 0;
+  {
+    std::lock_guard<std::mutex> lock(iface.mutex);
+    timeout_ms = iface.transfer_timeout_ms[pipe];
+  }
+  Sleep(timeout_ms == 0 ? INFINITE : timeout_ms);
+  return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -227,20 +241,6 @@ WINBOOL WINAPI WinUsb_GetOverlappedResult(WINUSB_INTERFACE_HANDLE h, LPOVERLAPPE
     *transferred = n - 1;
   }
   return TRUE;
-}
-
-// With PADFEED_WINUSB_OUT_STALL set the pad never drains its OUT endpoint:
-// a write ends only by the pipe's transfer time-out, or never.
-bool out_write_stalls(Interface& iface, UCHAR pipe) {
-  const char* stall = std::getenv("PADFEED_WINUSB_OUT_STALL");
-  if (!stall || !*stall) return false;
-  ULONG timeout_ms = 0;
-  {
-    std::lock_guard<std::mutex> lock(iface.mutex);
-    timeout_ms = iface.transfer_timeout_ms[pipe];
-  }
-  Sleep(timeout_ms == 0 ? INFINITE : timeout_ms);
-  return true;
 }
 
 WINBOOL WINAPI WinUsb_WritePipe(WINUSB_INTERFACE_HANDLE h, UCHAR pipe, PUCHAR buffer, ULONG length,
