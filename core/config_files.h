@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/calibration_config.h"  // the calibration and trigger-range records
 #include "core/platform_files.h"
 #include "core/wide_text.h"
 

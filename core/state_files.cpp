@@ -11,13 +11,6 @@ AxisStateWriter axis_state_writer;
 
 namespace {
 
-// The key-state file's button names, in button order.
-constexpr std::string_view kButtonNames[kStateButtonCount] = {
-    "A",         "B",          "X",   "Y",   "LB",  "RB",  "BACK", "START", "XBOX",
-    "L3",        "R3",         "LT",  "RT",  "DPAD_UP", "DPAD_DOWN", "DPAD_LEFT", "DPAD_RIGHT",
-    "EX1",       "EX2",        "EX3", "EX4", "EX5", "EX6", "EX7",  "EX8",   "EX9",
-    "TOUCHPAD"};
-
 constexpr uint64_t kKeyStateRefreshMs = 200;
 constexpr uint64_t kAxisStateMinGapMs = 20;
 constexpr uint64_t kAxisStateRefreshMs = 50;
@@ -64,19 +57,19 @@ void store_axis_values(AxisStateWriter& w, int16_t lx, int16_t ly, int16_t rx, i
 void set_config_path(KeyStateWriter& writer, WideString path) { writer.path = std::move(path); }
 void set_config_path(AxisStateWriter& writer, WideString path) { writer.path = std::move(path); }
 
-void write_key_state(KeyStateWriter& w, StateButtons states) {
+void write_key_state(KeyStateWriter& w, const ButtonStates& states) {
   if (w.path.empty()) return;
   const uint64_t now = platform_tick_ms();
-  if (std::equal(states.begin(), states.end(), w.last_states) && now - w.last_write_ms < kKeyStateRefreshMs) return;
+  if (states == w.last_states && now - w.last_write_ms < kKeyStateRefreshMs) return;
   // Stored before the file is opened: a failed write waits for the next
   // change or the next 200 ms like any other.
-  std::copy(states.begin(), states.end(), w.last_states);
+  w.last_states = states;
   w.last_write_ms = now;
   LineBuffer line;
-  for (int i = 0; i < kStateButtonCount; ++i) {
+  for (size_t i = 0; i < kButtonCount; ++i) {
     if (!states[i]) continue;
     if (line.size) line.append(",");
-    line.append(kButtonNames[i]);
+    line.append(ButtonNames[i]);
   }
   line.append("\n");
   replace_state_file(w.path, line.view());

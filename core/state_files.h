@@ -4,19 +4,14 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string_view>
 
+#include "core/config_files.h"
 #include "core/wide_text.h"
-
-constexpr int kStateButtonCount = 27;
-
-// One byte per logical button in button order, 1 = pressed.
-using StateButtons = std::span<const uint8_t, kStateButtonCount>;
 
 struct KeyStateWriter {
   WideString path;  // empty: no file
-  uint8_t last_states[kStateButtonCount] = {};
+  ButtonStates last_states{};
   uint64_t last_write_ms = 0;
 };
 
@@ -38,7 +33,7 @@ void set_config_path(AxisStateWriter& writer, WideString path);
 
 // The names of the pressed buttons joined by ","; written on a change and,
 // while nothing changes, at most every 200 ms.
-void write_key_state(KeyStateWriter& writer, StateButtons states);
+void write_key_state(KeyStateWriter& writer, const ButtonStates& states);
 
 // At most one write every 20 ms; a call inside that time is dropped.
 void write_axis_state(AxisStateWriter& writer, int16_t lx, int16_t ly, int16_t rx, int16_t ry, int16_t lx_raw,

@@ -42,7 +42,7 @@ TEST_F(StateFileReader, NeverSeesAPartialLine) {
   set_config_path(axis_w, path());
   const auto key_file = dir_ / "keys.txt";
   set_config_path(key_w, utf8_to_utf16(key_file.string()));
-  std::array<uint8_t, kStateButtonCount> none{}, some{};
+  ButtonStates none{}, some{};
   for (int i = 0; i < 8; ++i) some[static_cast<size_t>(i)] = 1;
   write_axis_state(axis_w, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
   write_key_state(key_w, none);

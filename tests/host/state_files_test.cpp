@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Buttons = std::array<uint8_t, kStateButtonCount>;
+using Buttons = ButtonStates;
 
 Buttons pressed(std::initializer_list<int> ids) {
   Buttons b{};

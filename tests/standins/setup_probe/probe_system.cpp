@@ -104,8 +104,13 @@ DWORD WINAPI PressEnter(void* param) {
   for (int i = 0; i < 500; ++i, Sleep(10)) {
     HWND box = FindWindowA("#32770", answer->caption);
     if (!box) continue;
-    Sleep(100);  // let the box settle its default button
-    EnumChildWindows(box, FindDefaultButton, reinterpret_cast<LPARAM>(&answer->defaultId));
+    // The box sets its default button after it appears, later on a busy
+    // machine: look until one is there.
+    for (int k = 0; k < 500 && answer->defaultId == 0; ++k) {
+      Sleep(10);
+      EnumChildWindows(box, FindDefaultButton, reinterpret_cast<LPARAM>(&answer->defaultId));
+    }
+    if (answer->defaultId == 0) return 1;
     PostMessageA(box, WM_COMMAND, MAKEWPARAM(answer->defaultId, BN_CLICKED), 0);
     return 0;
   }
