@@ -87,6 +87,21 @@ TEST(BulkpadVigem, EachStartFailurePrintsItsLineAndEndsWithExitOne) {
   }
 }
 
+TEST(BulkpadVigem, FailedReportUpdateIsPrintedOnceAndStreamingGoesOn) {
+  Bench b("bulkpad_vigem_update_fails");
+  b.add_vigem();
+  b.env.push_back({"VIGEM_STANDIN_FAIL", "update=ABC"});
+  StreamingFeeder s(b, pipe_name("vigem-update"), "data " + hex(run_of(1, 6)) + "\n", {});
+  ASSERT_TRUE(s.started);
+  ASSERT_TRUE(wine_wait_for_text(s.pad, 10.0, "played"));
+  ASSERT_TRUE(wait_for_more_stats(s.feeder, 1, 10.0));
+  const WineResult r = s.stop();
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, crlf("vigem_target_x360_update failed: 0xabc\n"));
+  EXPECT_EQ(count_of(read_if_any(b.vigem_log), "vigem_target_x360_update ok=1"), 6u);
+  EXPECT_NE(read_if_any(b.vigem_log).find(kStopLog), std::string::npos);
+}
+
 TEST(BulkpadVigem, NoGamepadNeverLoadsTheLibrary) {
   Bench b("bulkpad_vigem_no_gamepad");
   b.add_vigem();
