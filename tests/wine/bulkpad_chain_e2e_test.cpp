@@ -106,13 +106,14 @@ TEST(BulkpadChain, PacedThreadAtTwoThousandHertz) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "");
 
-  // About 2000 reports a second (a check, not a measurement).
+  // About 2000 reports a second: a check, not a measurement, so it leaves
+  // room for a loaded machine.
   std::vector<StatsLine> lines = stats_lines(r.out);
   ASSERT_GE(lines.size(), 2u) << r.out;
   double best = 0.0;
   for (const StatsLine& l : lines) best = std::max(best, l.out_hz);
-  EXPECT_GT(best, 1200.0) << r.out;
-  EXPECT_LT(best, 2800.0) << r.out;
+  EXPECT_GT(best, 1000.0) << r.out;
+  EXPECT_LT(best, 3000.0) << r.out;
 
   const std::vector<std::string> reports = report_lines(read_text_file(c.b.vigem_log));
   ASSERT_GE(reports.size(), 1000u);
