@@ -1,4 +1,6 @@
-// bulkpad_feeder: reads the pad's packet stream from a WinUSB IN pipe.
+// bulkpad_feeder: reads the pad's packet stream from a WinUSB IN pipe and feeds
+// the virtual pad, keyboard, mouse and state files, per packet or from the
+// paced output thread.
 #include <windows.h>
 #include <mmsystem.h>
 #include <objbase.h>
