@@ -115,6 +115,12 @@ TEST(BulkpadDiscovery, InstanceIdChoiceStreamsFromTheInstancesInterface) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_GT(total_packets(r.out), 0.0) << r.out;
 
+  // With the CM calls present the VID/PID search takes the instance's own
+  // interface in its first phase.
+  const WineResult by_ids = stream_from(b, pipe, {"--vid", "0xD160", "--pid", "0x0005", "--mi", "1", "--no-gamepad"});
+  EXPECT_EQ(by_ids.exit_code, 0) << by_ids.err;
+  EXPECT_GT(total_packets(by_ids.out), 0.0) << by_ids.out;
+
   const WineResult none = wine_run(b.feeder({"--instance-id", R"(USB\VID_D160&PID_00FF\NONE)"}));
   EXPECT_EQ(none.exit_code, 1);
   EXPECT_EQ(none.err, "No device found for instance id.\r\n");
