@@ -22,9 +22,9 @@ struct ChainBench {
     b.add_vigem();
     write_text_file(b.path("app.cal"), "invert_lx=1\ninvert_ry=1\n");
     write_text_file(b.path("trigger_range.txt"), "lt_min=0\nlt_max=128\n");
-    write_text_file(b.path("remaps.txt"), "A=button:B\nX=key:0x20\n");
+    write_text_file(b.path("remaps.txt"), "A=button:B\nX=key:0x7C\n");
     write_text_file(b.path("shift.txt"), "A=button:Y\n");
-    write_text_file(b.path("binds.txt"), "DPAD_UP=0x26\n");
+    write_text_file(b.path("binds.txt"), "DPAD_UP=0x7D\n");
     write_text_file(b.path("kbm.txt"), "ENABLED=1\nSENSITIVITY=8\n");
     args = {"--app-cal",     b.win_path("app.cal"),   "--trigger-range", b.win_path("trigger_range.txt"),
             "--remaps",      b.win_path("remaps.txt"), "--shift-remaps", b.win_path("shift.txt"),

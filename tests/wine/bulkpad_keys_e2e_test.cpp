@@ -1,7 +1,8 @@
 // Keys the feeder presses in the system, as key_watch.exe sees them: a key
 // bind and a key remap held when Ctrl+C comes are released, on the
 // per-packet path and behind the paced output thread alike; active-low
-// triggers fire nothing before the pad's first packet.
+// triggers fire nothing before the pad's first packet. The keys are F13 to
+// F18, which no window of a test running beside these acts on.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,7 +24,7 @@ struct KeyBench {
     b.add_vigem();
     std::filesystem::copy_file(winusb_standins() + "key_watch.exe", b.path("key_watch.exe"));
     write_text_file(b.path("binds.txt"), binds);
-    write_text_file(b.path("remaps.txt"), "X=key:0x5A\n");
+    write_text_file(b.path("remaps.txt"), "X=key:0x7F\n");
     write_text_file(b.path("kbm.txt"), "ENABLED=1\n");
     WineCommand watch_cmd;
     watch_cmd.exe = b.path("key_watch.exe");
@@ -39,7 +40,7 @@ struct KeyBench {
 };
 
 void held_keys_released_at_stop(const std::string& name, const std::vector<std::string>& extra) {
-  KeyBench k(name, "A=0x41\n", {"0x41", "0x5A"});
+  KeyBench k(name, "A=0x7E\n", {"0x7E", "0x7F"});
   ASSERT_TRUE(wine_wait_for_text(k.watch, 30.0, "watching"));
 
   PacketFields held;
@@ -51,12 +52,12 @@ void held_keys_released_at_stop(const std::string& name, const std::vector<std::
   // after that.
   StreamingFeeder s(k.b, pipe_name(name), "sleep 500\ndata " + hex(make_packet(held)) + "\n", args);
   ASSERT_TRUE(s.started) << wine_read_err(s.feeder);
-  ASSERT_TRUE(wine_wait_for_text(k.watch, 10.0, "0x41 down")) << wine_read_out(k.watch);
-  ASSERT_TRUE(wine_wait_for_text(k.watch, 10.0, "0x5a down")) << wine_read_out(k.watch);
+  ASSERT_TRUE(wine_wait_for_text(k.watch, 10.0, "0x7e down")) << wine_read_out(k.watch);
+  ASSERT_TRUE(wine_wait_for_text(k.watch, 10.0, "0x7f down")) << wine_read_out(k.watch);
   const WineResult r = s.stop();
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(wine_wait_for_text(k.watch, 10.0, "0x41 up")) << wine_read_out(k.watch);
-  EXPECT_TRUE(wine_wait_for_text(k.watch, 10.0, "0x5a up")) << wine_read_out(k.watch);
+  EXPECT_TRUE(wine_wait_for_text(k.watch, 10.0, "0x7e up")) << wine_read_out(k.watch);
+  EXPECT_TRUE(wine_wait_for_text(k.watch, 10.0, "0x7f up")) << wine_read_out(k.watch);
 }
 
 TEST(BulkpadKeys, HeldKeysReleasedAtStopOnThePerPacketPath) {
@@ -70,7 +71,7 @@ TEST(BulkpadKeys, HeldKeysReleasedAtStopBehindThePacedThread) {
 // Active-low triggers rest at 0xFFFF. Before the first packet the sample is
 // all zero, which must not read as both triggers fully pressed.
 TEST(BulkpadKeys, ActiveLowTriggersFireNothingBeforeTheFirstPacket) {
-  KeyBench k("bulkpad_active_low", "LT=0x51\nRT=0x57\n", {"0x51", "0x57"});
+  KeyBench k("bulkpad_active_low", "LT=0x80\nRT=0x81\n", {"0x80", "0x81"});
   ASSERT_TRUE(wine_wait_for_text(k.watch, 30.0, "watching"));
   PacketFields at_rest;
   at_rest.seq = 1;
@@ -87,11 +88,11 @@ TEST(BulkpadKeys, ActiveLowTriggersFireNothingBeforeTheFirstPacket) {
                     args);
   ASSERT_TRUE(s.started) << wine_read_err(s.feeder);
   ASSERT_TRUE(wine_wait_for_text(s.pad, 10.0, "played"));
-  ASSERT_TRUE(wine_wait_for_text(k.watch, 10.0, "0x51 down")) << wine_read_out(k.watch);
+  ASSERT_TRUE(wine_wait_for_text(k.watch, 10.0, "0x80 down")) << wine_read_out(k.watch);
   const WineResult r = s.stop();
   EXPECT_EQ(r.exit_code, 0) << r.err;
   // Only the left trigger, once the pad pressed it, ever went down.
-  EXPECT_EQ(wine_read_out(k.watch).find("0x57"), std::string::npos) << wine_read_out(k.watch);
+  EXPECT_EQ(wine_read_out(k.watch).find("0x81"), std::string::npos) << wine_read_out(k.watch);
 }
 
 }  // namespace
