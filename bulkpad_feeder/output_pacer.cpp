@@ -70,25 +70,28 @@ OutputThreadState start_output_thread_state(double target_hz, const PacingClock&
 namespace {
 
 struct RawSample {
-  int16_t lx, ly, rx, ry;
-  uint16_t lt, rt;
-  uint32_t buttons;
-  uint16_t dpad;
+  int16_t lx = 0, ly = 0, rx = 0, ry = 0;
+  uint16_t lt = 0, rt = 0;
+  uint32_t buttons = 0;
+  uint16_t dpad = 0;
 };
 
 // Field by field, relaxed: a pass may mix two packets, the next corrects it.
-// Before the first packet the sample is the all-zero start value, a pad at
-// rest: it is not inverted by --trigger-active-low, which would read it as
-// both triggers fully pressed.
+// Until the first packet is in, the sample is the all-zero start value, a
+// pad at rest, and is not inverted by --trigger-active-low (which would read
+// it as both triggers fully pressed). The flag is read first and the fields
+// only once it is set, so no pass mixes the start value with a packet.
 RawSample load_sample(const SharedPadSample& s) {
+  if (!s.has_packet.load(std::memory_order_acquire)) return RawSample{};
   constexpr auto r = std::memory_order_relaxed;
-  RawSample v{s.lx.load(r), s.ly.load(r), s.rx.load(r), s.ry.load(r),
-              s.lt.load(r), s.rt.load(r), s.buttons.load(r), s.dpad.load(r)};
-  if (s.has_packet.load(std::memory_order_acquire)) {
-    v.lt = apply_trigger_polarity(v.lt);
-    v.rt = apply_trigger_polarity(v.rt);
-  }
-  return v;
+  return {s.lx.load(r),
+          s.ly.load(r),
+          s.rx.load(r),
+          s.ry.load(r),
+          apply_trigger_polarity(s.lt.load(r)),
+          apply_trigger_polarity(s.rt.load(r)),
+          s.buttons.load(r),
+          s.dpad.load(r)};
 }
 
 void button_pass(const PassInputs& in, OutputThreadState& s) {

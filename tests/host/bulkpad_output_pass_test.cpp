@@ -111,10 +111,14 @@ TEST_F(OutputPass, ActiveLowStartsNeutralUntilTheFirstPacket) {
   set_kbm_mode(key_binds, remaps, true);
   parse_key_binds(key_binds, "LT=0x10\n");
   parse_remaps(remaps, "RT=key:0x11\n");
-  // Nothing published yet: the all-zero sample is a pad at rest.
+  // Nothing published yet: the all-zero sample is a pad at rest, also while
+  // a first packet is half stored.
+  sample_.rt.store(0xFFFF);
+  sample_.buttons.store(0x1);
   const X360Report first = pass();
   EXPECT_EQ(first.lt, 0);
   EXPECT_EQ(first.rt, 0);
+  EXPECT_EQ(first.buttons, 0);
   EXPECT_TRUE(host_input_batches().empty()) << "neither the bind nor the remap fires";
   // A first packet with both triggers at rest (0xFFFF active low).
   publish(0, 0, 0, 0, 0xFFFF, 0xFFFF);
