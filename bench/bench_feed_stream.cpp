@@ -1,5 +1,7 @@
 // feed_stream over whole 7168-byte reads (256 packets each), as the read
-// loop hands them over; items per second = packets per second.
+// loop hands them over; items per second = packets per second. The decoder
+// is measured as it runs beside the paced output thread (cut, check, count,
+// publish); the per-packet output chain has its own benchmark.
 #include <benchmark/benchmark.h>
 
 #include "bulkpad_feeder/packet_decoder.h"
@@ -22,6 +24,7 @@ void BM_FeedStreamWholeReads(benchmark::State& st) {
   constexpr uint32_t kPerRead = kReadBufferSize / kPacketSize;
   std::vector<std::vector<uint8_t>> reads;
   for (int r = 0; r < kReads; ++r) reads.push_back(whole_read(1 + static_cast<uint32_t>(r) * kPerRead));
+  output_thread_enabled = true;
   PacketCarry carry;
   DecoderState state;
   SharedPadSample sample;
@@ -36,6 +39,7 @@ void BM_FeedStreamWholeReads(benchmark::State& st) {
   }
   benchmark::DoNotOptimize(stats.packets);
   st.SetItemsProcessed(static_cast<int64_t>(st.iterations()) * kPerRead);
+  output_thread_enabled = false;
 }
 BENCHMARK(BM_FeedStreamWholeReads);
 
