@@ -50,15 +50,15 @@ void log_line(const char* fmt, ...) {
 // The failure asked for a step: true for a bare "step", or true with
 // `status` set for "step=HEX".
 bool fail_requested(const char* step, uint32_t* status) {
-  std::string spec(1, ',');
-  spec += env("VIGEM_STANDIN_FAIL");
-  spec += ',';
+  std::string asked(1, ',');
+  asked += env("VIGEM_STANDIN_FAIL");
+  asked += ',';
   std::string key(1, ',');
   key += step;
   key += status ? '=' : ',';
-  const size_t at = spec.find(key);
+  const size_t at = asked.find(key);
   if (at == std::string::npos) return false;
-  if (status) *status = static_cast<uint32_t>(std::strtoul(spec.c_str() + at + key.size(), nullptr, 16));
+  if (status) *status = static_cast<uint32_t>(std::strtoul(asked.c_str() + at + key.size(), nullptr, 16));
   return true;
 }
 
