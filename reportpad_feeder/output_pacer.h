@@ -1,0 +1,122 @@
+// The paced output thread of reportpad_feeder, and the pacing, dither and
+// 200 ms tick that syspad_feeder's output thread shares with it. The pass
+// itself is portable; the counter, the yields and the thread priority come
+// from the Windows layer.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "core/auto_center.h"
+#include "core/config_files.h"
+#include "core/input_injection.h"
+#include "core/virtual_pad.h"
+#include "reportpad_feeder/rate_meter.h"
+#include "reportpad_feeder/report_parsing.h"
+#include "reportpad_feeder/vigem_link.h"
+
+namespace reportpad {
+
+// ---- pacing (shared) -------------------------------------------------------
+
+// Counter ticks between passes: frequency / rate for a rate above 0, else 0
+// (NaN and infinity included). Whole ticks, saturating far beyond any use.
+int64_t whole_period_ticks(double rate_hz, int64_t frequency);
+
+enum class WaitStep { done, yield, spin };
+// More than 1.5 ms left: yield the time slice; less: spin; none: done.
+WaitStep wait_step(int64_t remaining_ticks, int64_t frequency);
+
+struct PaceClock {
+  int64_t frequency = 0;
+  int64_t period = 0;  // whole ticks; 0 or less: a 1 ms sleep per pass
+  int64_t deadline = 0;
+};
+PaceClock start_pacing(double rate_hz);
+// Waits until the next deadline or until `stop`; a late pass moves the
+// deadline to the counter's value instead of catching up in a burst.
+void pace_wait(PaceClock& clock, const std::atomic<bool>& stop);
+
+// Windows layer (output_pacer_win32.cpp).
+int64_t pacer_counter();
+int64_t pacer_frequency();
+void pacer_yield();  // Sleep(0)
+void pacer_pause();  // the processor's spin-wait hint
+void pacer_sleep_1ms();
+void raise_to_time_critical();
+
+// ---- dither and submit (shared) -------------------------------------------
+
+// Process-wide; only the output thread touches it.
+extern int16_t dither_toggle;
+// Flips the toggle, then the lowest stick bits and bit 0 of non-zero
+// triggers of `copy`, so that no report repeats the one before it.
+void apply_dither(X360Report& copy, int16_t& toggle);
+
+// ---- 200 ms tick (shared) ---------------------------------------------------
+
+struct KbmTick {
+  uint64_t last_tick = 0;
+  bool kbm_on = false;
+  bool kbm_applied = false;
+  double sensitivity = 8.0;
+};
+// True (and the files reloaded, the switches applied) when 200 ms passed.
+bool run_tick(KbmTick& tick, KbmSettings& kbm, uint64_t now);
+
+// ---- reportpad_feeder's output thread ---------------------------------------
+
+struct OutputClosure {
+  double& upsample_hz;
+  std::atomic<bool>& stop;
+  std::atomic<bool>& new_data;
+  std::mutex& mutex;
+  bool& has_state;
+  ControllerState& latest;
+  KbmSettings& kbm;
+  bool& gamepad_enabled;
+  VigemLink& pad;
+  std::atomic<uint64_t>& out_count;
+  RatesClosure& rates;
+};
+
+OutputClosure make_output_closure(double& upsample_hz, std::atomic<bool>& stop, std::atomic<bool>& new_data,
+                                  std::mutex& mutex, bool& has_state, ControllerState& latest, KbmSettings& kbm,
+                                  bool& gamepad_enabled, VigemLink& pad, std::atomic<uint64_t>& out_count,
+                                  RatesClosure& rates);
+
+struct ReportOutputState {
+  KbmTick tick;
+  MouseAccumulator mouse;
+  ControllerState state{};
+  bool have_state = false;
+  bool have_previous = false;
+  ControllerState previous{};
+  uint32_t previous_mask = 0;
+  bool previous_lt_pressed = false, previous_rt_pressed = false;
+  int16_t centre_lx = 0, centre_ly = 0, centre_rx = 0, centre_ry = 0;
+  bool centres_captured = false;
+  bool first_button_pass = true;
+  AutoCenterState track_left{}, track_right{};
+  uint16_t mapped_word = 0;
+  bool lt_on = false, rt_on = false;
+  int16_t mouse_rx = 0, mouse_ry = 0;
+  X360Report report{};
+  bool have_report = false;
+};
+
+uint32_t button_mask(const ControllerState& s);
+ButtonStates physical_buttons(const ControllerState& s);
+
+// One pass up to the submit (steps before the wait): takes a new state,
+// runs the tick, the chain on a change or tick, and the mouse step. False
+// when there is nothing to submit yet.
+bool output_pass(OutputClosure& c, ReportOutputState& s, uint64_t now);
+// The dithered copy to the pad (while on) and the rate line.
+void submit_report(OutputClosure& c, const ReportOutputState& s);
+
+// The thread body.
+void output_loop(OutputClosure c);
+
+}  // namespace reportpad
