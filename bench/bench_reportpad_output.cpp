@@ -5,22 +5,13 @@
 #include "platform/host_clock.h"
 #include "reportpad_feeder/output_pacer.h"
 #include "reportpad_feeder/sample_handoff.h"
+#include "reportpad_rigs.h"
 
 using namespace reportpad;
 
 namespace {
 
-struct Rig {
-  double hz = 6500.0;
-  SampleHandoff<ControllerState> h;
-  KbmSettings kbm;
-  bool gamepad_enabled = true;
-  VigemLink pad;
-  RatesClosure rates = make_rates_closure(h.last_rates_time, h.in_count, h.out_count);
-  OutputClosure c = make_output_closure(hz, h.stop, h.new_data, h.mutex, h.has_state, h.latest, kbm,
-                                        gamepad_enabled, pad, h.out_count, rates);
-  ReportOutputState s;
-};
+using Rig = OutputRig<ControllerState, ReportOutputState>;
 
 void one_pass(Rig& r, uint64_t now, int16_t& toggle) {
   output_pass(r.c, r.s, now);

@@ -203,15 +203,22 @@ ParseResult parse_reportpad_command_line(const std::vector<WideString>& args, Re
   return ParseResult::ok;
 }
 
-const char* reportpad_usage_text() {
-  return "reportpad_feeder.exe [--vid 0x054C] [--pid 0x0CE6] [--usage-page 0x01] [--usage 0x05]\n"
-         "                      [--list-hid] [--path DEVICE_PATH] [--upsample-hz 6500]\n"
-         "                      [--no-gamepad] [--vigem-dll PATH] [--keybinds PATH] [--remaps PATH]\n"
-         "                      [--shift-remaps PATH] [--shift-button ID] [--kbm PATH]\n"
-         "                      [--keystate PATH] [--axisstate PATH] [--app-cal PATH] [--trigger-range PATH] "
-         "[--trigger-deadzone PCT]\n"
-         "                      [--auto-center] [--center-max-pct P]\n"
-         "                      [--center-stationary-pct P] [--center-hold-ms MS]\n";
+std::string shared_usage_lines(size_t indent) {
+  static const char* const kLines[] = {
+      "[--no-gamepad] [--vigem-dll PATH] [--keybinds PATH] [--remaps PATH]",
+      "[--shift-remaps PATH] [--shift-button ID] [--kbm PATH]",
+      "[--keystate PATH] [--axisstate PATH] [--app-cal PATH] [--trigger-range PATH] [--trigger-deadzone PCT]",
+      "[--auto-center] [--center-max-pct P]",
+      "[--center-stationary-pct P] [--center-hold-ms MS]",
+  };
+  std::string out;
+  for (const char* line : kLines) out += std::string(indent, ' ') + line + "\n";
+  return out;
+}
+
+std::string reportpad_usage_text() {
+  return "reportpad_feeder.exe [--vid 0x054C] [--pid 0x0CE6] [--usage-page 0x01] [--usage 0x05]\n" +
+         std::string(22, ' ') + "[--list-hid] [--path DEVICE_PATH] [--upsample-hz 6500]\n" + shared_usage_lines(22);
 }
 
 void apply_shared_paths(const SharedOptions& o) {

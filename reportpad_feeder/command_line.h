@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/wide_text.h"
@@ -50,7 +51,16 @@ WideString unknown_arg_error(WideView arg);
 
 ParseResult parse_reportpad_command_line(const std::vector<WideString>& args, ReportpadOptions& o,
                                          WideString& error);
-const char* reportpad_usage_text();
+std::string reportpad_usage_text();
+// The usage lines of the shared options, each after `indent` spaces.
+std::string shared_usage_lines(size_t indent);
+
+// Windows layer: the option pass's outcome on the consoles (the error on
+// the wide standard error, the usage text after "Unknown arg" and for
+// --help); the exit code, or -1 to go on.
+int report_option_pass(ParseResult result, const WideString& error, const std::string& usage);
+// Returns once Ctrl and C are down together, whichever window has the focus.
+void wait_for_ctrl_c();
 
 // Stores the shared options into subsystem 1's process-wide records, in
 // the order start-up does it (calibration and trigger-range paths are

@@ -41,19 +41,8 @@ int parse_options(int argc, wchar_t** argv, ReportpadOptions& o) {
   std::vector<WideString> args;
   for (int i = 0; i < argc; ++i) args.push_back(from_wchar(argv[i]));
   WideString error;
-  switch (parse_reportpad_command_line(args, o, error)) {
-    case ParseResult::help:
-      std::cout << reportpad_usage_text() << std::flush;
-      return 0;
-    case ParseResult::error:
-      std::fputws(as_wchar(error), stderr);
-      std::fflush(stderr);
-      if (error.rfind(u"Unknown arg: ", 0) == 0) std::cout << reportpad_usage_text() << std::flush;
-      return 1;
-    case ParseResult::ok:
-      break;
-  }
-  return -1;
+  const auto result = parse_reportpad_command_line(args, o, error);
+  return reportpad::report_option_pass(result, error, reportpad_usage_text());
 }
 
 void list_hid_devices() {
@@ -76,13 +65,6 @@ struct Event {
     if (h) CloseHandle(h);
   }
 };
-
-void wait_for_ctrl_c() {
-  for (;;) {
-    if (GetAsyncKeyState(VK_CONTROL) != 0 && GetAsyncKeyState('C') != 0) return;
-    Sleep(100);
-  }
-}
 
 int open_device(const ReportpadOptions& o, Device& device) {
   if (!o.path.empty()) device.info.path = o.path;
@@ -118,7 +100,7 @@ int stream(ReportpadOptions& o, Device& device) {
   std::thread output(output_loop, make_output_closure(o.upsample_hz, h.stop, h.new_data, h.mutex, h.has_state,
                                                       h.latest, kbm, gamepad_enabled, pad, h.out_count, rates));
   std::cout << "Streaming... Press Ctrl+C to stop.\n" << std::flush;
-  wait_for_ctrl_c();
+  reportpad::wait_for_ctrl_c();
   h.stop.store(true);
   CancelIo(device.handle);
   reader.join();

@@ -57,6 +57,16 @@ void pace_wait(PaceClock& clock, const std::atomic<bool>& stop) {
   if (remaining < 0) clock.deadline = now;
 }
 
+void centre_and_shape(X360Report& r, StickCentre& left, StickCentre& right, uint64_t now, int16_t (&centred)[4]) {
+  auto_center_stick(r.lx, r.ly, left.x, left.y, left.track, now, centred[0], centred[1]);
+  auto_center_stick(r.rx, r.ry, right.x, right.y, right.track, now, centred[2], centred[3]);
+  r.lx = centred[0];
+  r.ly = centred[1];
+  r.rx = centred[2];
+  r.ry = centred[3];
+  shape_sticks(r.lx, r.ly, r.rx, r.ry);
+}
+
 void apply_dither(X360Report& copy, int16_t& toggle) {
   toggle = static_cast<int16_t>(toggle ^ 1);
   copy.lx = static_cast<int16_t>(copy.lx ^ toggle);
@@ -139,17 +149,13 @@ void button_pass(ReportOutputState& s) {
   map_buttons(src, dst);
   write_key_state(key_state_writer, src);
   if (s.first_button_pass) {
-    s.centre_lx = s.centre_ly = s.centre_rx = s.centre_ry = 0;
+    s.left = s.right = StickCentre{};
     s.centres_captured = false;
-    s.track_left = AutoCenterState{};
-    s.track_right = AutoCenterState{};
     s.first_button_pass = false;
   }
   if (!s.centres_captured) {
-    s.centre_lx = s.state.lx;
-    s.centre_ly = s.state.ly;
-    s.centre_rx = s.state.rx;
-    s.centre_ry = s.state.ry;
+    s.left = {s.state.lx, s.state.ly, {}};
+    s.right = {s.state.rx, s.state.ry, {}};
     s.centres_captured = true;
   }
   s.mapped_word = x360_buttons(dst, key_binds);
@@ -164,20 +170,14 @@ void report_pass(ReportOutputState& s, uint64_t now) {
   const uint8_t rt_raw = gate_trigger<uint8_t>(s.rt_on, false, s.state.rt);
   r.lt = shape_left_trigger(lt_raw);
   r.rt = shape_right_trigger(rt_raw);
-  int16_t lx = 0, ly = 0, rx = 0, ry = 0;
-  auto_center_stick(s.state.lx, s.state.ly, s.centre_lx, s.centre_ly, s.track_left, now, lx, ly);
-  auto_center_stick(s.state.rx, s.state.ry, s.centre_rx, s.centre_ry, s.track_right, now, rx, ry);
-  r.lx = lx;
-  r.ly = ly;
-  r.rx = rx;
-  r.ry = ry;
-  shape_sticks(r.lx, r.ly, r.rx, r.ry);
-  write_axis_state(axis_state_writer, r.lx, r.ly, r.rx, r.ry, lx, ly, rx, ry, r.lt, r.rt, lt_raw, rt_raw, 0);
-  s.mouse_rx = r.rx;
-  s.mouse_ry = r.ry;
-  if (s.tick.kbm_on) r.rx = r.ry = 0;
-  s.report = r;
-  s.have_report = true;
+  r.lx = s.state.lx;
+  r.ly = s.state.ly;
+  r.rx = s.state.rx;
+  r.ry = s.state.ry;
+  int16_t c[4];
+  centre_and_shape(r, s.left, s.right, now, c);
+  write_axis_state(axis_state_writer, r.lx, r.ly, r.rx, r.ry, c[0], c[1], c[2], c[3], r.lt, r.rt, lt_raw, rt_raw, 0);
+  keep_report(s, r);
 }
 
 }  // namespace
@@ -202,29 +202,24 @@ bool output_pass(OutputClosure& c, ReportOutputState& s, uint64_t now) {
   return s.have_report;
 }
 
-void submit_report(OutputClosure& c, const ReportOutputState& s) {
-  X360Report copy = s.report;
+void submit_dithered(const X360Report& report, bool gamepad_enabled, VigemLink& pad,
+                     std::atomic<uint64_t>& out_count, RatesClosure& rates) {
+  X360Report copy = report;
   apply_dither(copy, dither_toggle);
-  if (c.gamepad_enabled) {
-    vigem_link_send(c.pad, copy);
-    c.out_count.fetch_add(1);
+  if (gamepad_enabled) {
+    vigem_link_send(pad, copy);
+    out_count.fetch_add(1);
   }
-  print_rates(c.rates);
+  print_rates(rates);
+}
+
+void submit_report(OutputClosure& c, const ReportOutputState& s) {
+  submit_dithered(s.report, c.gamepad_enabled, c.pad, c.out_count, c.rates);
 }
 
 void output_loop(OutputClosure c) {
-  raise_to_time_critical();
-  PaceClock clock = start_pacing(c.upsample_hz);
   ReportOutputState s;
-  s.tick.last_tick = platform_tick_ms();
-  while (!c.stop.load()) {
-    if (!output_pass(c, s, platform_tick_ms())) {
-      pacer_sleep_1ms();
-      continue;
-    }
-    submit_report(c, s);
-    pace_wait(clock, c.stop);
-  }
+  run_paced_loop(c, s, output_pass);
 }
 
 }  // namespace reportpad

@@ -11,6 +11,7 @@
 #include "core/auto_center.h"
 #include "core/config_files.h"
 #include "core/input_injection.h"
+#include "core/platform_files.h"
 #include "core/virtual_pad.h"
 #include "reportpad_feeder/rate_meter.h"
 #include "reportpad_feeder/report_parsing.h"
@@ -65,21 +66,71 @@ struct KbmTick {
 // True (and the files reloaded, the switches applied) when 200 ms passed.
 bool run_tick(KbmTick& tick, KbmSettings& kbm, uint64_t now);
 
-// ---- reportpad_feeder's output thread ---------------------------------------
+// ---- sticks and the last report (shared) --------------------------------------
 
-struct OutputClosure {
+// A stick's centre (taken from the first state) and its auto-centre track.
+struct StickCentre {
+  int16_t x = 0, y = 0;
+  AutoCenterState track{};
+};
+// The report's raw sticks against their centres (auto-centre, also the
+// axis-state file's raw values, into `centred`), then shaped in place.
+void centre_and_shape(X360Report& r, StickCentre& left, StickCentre& right, uint64_t now, int16_t (&centred)[4]);
+
+// The built report becomes the one re-sent; the shaped right stick drives
+// the mouse, and in kbm mode it leaves the pad.
+template <typename ThreadState>
+void keep_report(ThreadState& s, X360Report r) {
+  s.mouse_rx = r.rx;
+  s.mouse_ry = r.ry;
+  if (s.tick.kbm_on) r.rx = r.ry = 0;
+  s.report = r;
+  s.have_report = true;
+}
+
+// ---- the paced loop (shared) -------------------------------------------------
+
+// The eleven references an output thread holds, over its input state type.
+template <typename State>
+struct PacedClosure {
   double& upsample_hz;
   std::atomic<bool>& stop;
   std::atomic<bool>& new_data;
   std::mutex& mutex;
   bool& has_state;
-  ControllerState& latest;
+  State& latest;
   KbmSettings& kbm;
   bool& gamepad_enabled;
   VigemLink& pad;
   std::atomic<uint64_t>& out_count;
   RatesClosure& rates;
 };
+
+// The dithered copy to the pad (while on, counted) and the rate line.
+void submit_dithered(const X360Report& report, bool gamepad_enabled, VigemLink& pad,
+                     std::atomic<uint64_t>& out_count, RatesClosure& rates);
+
+// Passes until `stop`: a pass without a report sleeps 1 ms, one with a
+// report submits it and waits for the next deadline.
+template <typename State, typename ThreadState>
+void run_paced_loop(PacedClosure<State>& c, ThreadState& s,
+                    bool (*pass)(PacedClosure<State>&, ThreadState&, uint64_t)) {
+  raise_to_time_critical();
+  PaceClock clock = start_pacing(c.upsample_hz);
+  s.tick.last_tick = platform_tick_ms();
+  while (!c.stop.load()) {
+    if (!pass(c, s, platform_tick_ms())) {
+      pacer_sleep_1ms();
+      continue;
+    }
+    submit_dithered(s.report, c.gamepad_enabled, c.pad, c.out_count, c.rates);
+    pace_wait(clock, c.stop);
+  }
+}
+
+// ---- reportpad_feeder's output thread ---------------------------------------
+
+using OutputClosure = PacedClosure<ControllerState>;
 
 OutputClosure make_output_closure(double& upsample_hz, std::atomic<bool>& stop, std::atomic<bool>& new_data,
                                   std::mutex& mutex, bool& has_state, ControllerState& latest, KbmSettings& kbm,
@@ -95,10 +146,9 @@ struct ReportOutputState {
   ControllerState previous{};
   uint32_t previous_mask = 0;
   bool previous_lt_pressed = false, previous_rt_pressed = false;
-  int16_t centre_lx = 0, centre_ly = 0, centre_rx = 0, centre_ry = 0;
+  StickCentre left, right;
   bool centres_captured = false;
   bool first_button_pass = true;
-  AutoCenterState track_left{}, track_right{};
   uint16_t mapped_word = 0;
   bool lt_on = false, rt_on = false;
   int16_t mouse_rx = 0, mouse_ry = 0;

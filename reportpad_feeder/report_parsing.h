@@ -12,7 +12,7 @@
 
 namespace reportpad {
 
-#pragma pack(push, 1)
+// Natural alignment leaves no padding: the size is pinned below.
 struct ControllerState {
   int16_t lx = 0, ly = 0, rx = 0, ry = 0;  // positive right and up
   uint8_t lt = 0, rt = 0;
@@ -25,7 +25,6 @@ struct ControllerState {
   uint8_t l3 = 0, r3 = 0;
   uint8_t ex1 = 0, ex2 = 0;
 };
-#pragma pack(pop)
 static_assert(sizeof(ControllerState) == 28, "ControllerState is the 28-byte hand-off record");
 
 bool operator==(const ControllerState& a, const ControllerState& b);

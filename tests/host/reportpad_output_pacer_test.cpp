@@ -14,22 +14,14 @@
 #include "platform/vigem_host.h"
 #include "reportpad_feeder/output_pacer.h"
 #include "reportpad_feeder/sample_handoff.h"
+#include "reportpad_rigs.h"
 
 using namespace reportpad;
 
 namespace {
 
 // wmain's objects around one output thread, driven pass by pass.
-struct Rig {
-  double hz = 6500.0;
-  SampleHandoff<ControllerState> h;
-  KbmSettings kbm;
-  bool gamepad_enabled = true;
-  VigemLink pad;
-  RatesClosure rates = make_rates_closure(h.last_rates_time, h.in_count, h.out_count);
-  OutputClosure c = make_output_closure(hz, h.stop, h.new_data, h.mutex, h.has_state, h.latest, kbm,
-                                        gamepad_enabled, pad, h.out_count, rates);
-  ReportOutputState s;
+struct Rig : OutputRig<ControllerState, ReportOutputState> {
   uint64_t now = 1000;
 
   Rig() {

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "wine_runner.h"
+#include "reportpad_e2e_support.h"
 
 namespace fs = std::filesystem;
 
@@ -24,11 +24,6 @@ const char* const kHidClass = "{745a17a0-74d3-11d0-b6fe-00a0c90f57da}";
 
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
-std::string strip_cr(std::string s) {
-  s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
   return s;
 }
 
@@ -73,7 +68,6 @@ class ReportpadE2e : public ::testing::Test {
   }
 
   std::string log() const { return dir_ + "/vigem.log"; }
-  std::string desktop() const { return "reportpad_" + name_ + "_" + std::to_string(getpid()); }
 
   void register_devices(const std::vector<FakeHid>& devices) {
     const std::string root = "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\";
@@ -115,32 +109,11 @@ class ReportpadE2e : public ::testing::Test {
     return r;
   }
 
-  // Starts the feeder on the test's desktop; stop() presses Ctrl+C there.
-  WineProcess start_feeder(std::vector<std::string> args) {
-    args.insert(args.begin(), {"run", desktop(), "reportpad_feeder.exe"});
-    return wine_start({dir_ + "/desktop_keys.exe", args, env_, dir_, 90.0});
-  }
-  WineResult stop(WineProcess& p) {
-    const WineResult sent = wine_run({dir_ + "/desktop_keys.exe", {"ctrl-c", desktop()}, {}, dir_, 30.0});
-    EXPECT_EQ(sent.exit_code, 0);
-    WineResult r = wine_wait(p);
-    r.out = strip_cr(r.out);
-    r.err = strip_cr(r.err);
-    return r;
-  }
-
-  std::string log_tail() const {
-    const std::string text = read_text_file(log());
-    return text.size() > 600 ? text.substr(text.size() - 600) : text;
-  }
-
-  bool wait_for_log(const std::string& needle, double seconds) {
-    for (int i = 0; i < seconds * 20; ++i) {
-      if (read_text_file(log()).find(needle) != std::string::npos) return true;
-      usleep(50000);
-    }
-    return false;
-  }
+  DesktopFeeder desk() const { return {dir_, "reportpad_feeder.exe", "reportpad_" + name_ + "_" + std::to_string(getpid()), env_}; }
+  WineProcess start_feeder(const std::vector<std::string>& args) const { return desk().start(args); }
+  WineResult stop(WineProcess& p) const { return desk().stop(p); }
+  bool wait_for_log(const std::string& needle, double seconds) const { return wait_for_file_text(log(), needle, seconds); }
+  std::string log_tail() const { return file_tail(log()); }
 
   std::string name_, dir_;
   std::vector<std::pair<std::string, std::string>> env_;
@@ -262,9 +235,7 @@ TEST_F(ReportpadE2e, DualSenseReportsReachThePadUntilCtrlC) {
       << pad_log.substr(0, 400);
   // The dither: the next report of an unchanged state differs in the low bits.
   EXPECT_NE(pad_log.find("buttons=1000 lt=0 rt=129 lx=-32767 ly=1 rx=1 ry=1\n"), std::string::npos);
-  const std::string tail = "vigem_target_remove ok=1\nvigem_target_free ok=1\nvigem_disconnect ok=1\n"
-                           "vigem_free ok=1\ndetach\n";
-  EXPECT_EQ(pad_log.substr(pad_log.size() - tail.size()), tail);
+  EXPECT_TRUE(ends_with(pad_log, kPadRemovedLog)) << file_tail(log());
 }
 
 TEST_F(ReportpadE2e, UsageDescribedPadThroughItsPath) {
