@@ -24,6 +24,11 @@ int64_t whole_period_ticks(double rate_hz, int64_t frequency) {
   return static_cast<int64_t>(period);
 }
 
+bool sleeps_between_passes(double rate_hz, int64_t frequency) {
+  if (!(rate_hz > 0.0)) return true;
+  return !(static_cast<double>(frequency) / rate_hz > 0.0);
+}
+
 WaitStep wait_step(int64_t remaining, int64_t frequency) {
   if (remaining <= 0) return WaitStep::done;
   const double us = static_cast<double>(remaining) * 1000000.0 / static_cast<double>(frequency);
@@ -33,13 +38,14 @@ WaitStep wait_step(int64_t remaining, int64_t frequency) {
 PaceClock start_pacing(double rate_hz) {
   PaceClock clock;
   clock.frequency = pacer_frequency();
+  clock.sleep_between = sleeps_between_passes(rate_hz, clock.frequency);
   clock.period = whole_period_ticks(rate_hz, clock.frequency);
   clock.deadline = pacer_counter();
   return clock;
 }
 
 void pace_wait(PaceClock& clock, const std::atomic<bool>& stop) {
-  if (clock.period <= 0) {
+  if (clock.sleep_between) {
     pacer_sleep_1ms();
     return;
   }

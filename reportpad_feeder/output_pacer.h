@@ -24,6 +24,9 @@ namespace reportpad {
 // Counter ticks between passes: frequency / rate for a rate above 0, else 0
 // (NaN and infinity included). Whole ticks, saturating far beyond any use.
 int64_t whole_period_ticks(double rate_hz, int64_t frequency);
+// No rate to pace at (0 or less, NaN, infinite): a 1 ms sleep per pass. A
+// finite rate whose period truncates to 0 ticks runs passes back to back.
+bool sleeps_between_passes(double rate_hz, int64_t frequency);
 
 enum class WaitStep { done, yield, spin };
 // More than 1.5 ms left: yield the time slice; less: spin; none: done.
@@ -31,7 +34,8 @@ WaitStep wait_step(int64_t remaining_ticks, int64_t frequency);
 
 struct PaceClock {
   int64_t frequency = 0;
-  int64_t period = 0;  // whole ticks; 0 or less: a 1 ms sleep per pass
+  bool sleep_between = true;
+  int64_t period = 0;  // whole ticks
   int64_t deadline = 0;
 };
 PaceClock start_pacing(double rate_hz);

@@ -184,6 +184,22 @@ TEST(ReportpadPacing, PeriodFromTheRate) {
   for (const auto& c : cases) EXPECT_EQ(whole_period_ticks(c.hz, 10000000), c.ticks) << c.hz;
 }
 
+TEST(ReportpadPacing, SleepOnlyWithoutARate) {
+  const struct {
+    double hz;
+    bool sleeps;
+  } cases[] = {{0, true}, {-1, true}, {NAN, true}, {INFINITY, true}, {1e12, false}, {6500, false}, {1e-300, false}};
+  for (const auto& c : cases) EXPECT_EQ(sleeps_between_passes(c.hz, 10000000), c.sleeps) << c.hz;
+  // A period that truncates to 0 ticks: the wait returns at once.
+  std::atomic<bool> stop{false};
+  host_set_pacer_counter(500, 0);
+  PaceClock clock = start_pacing(1e12);
+  EXPECT_FALSE(clock.sleep_between);
+  EXPECT_EQ(clock.period, 0);
+  pace_wait(clock, stop);
+  EXPECT_EQ(clock.deadline, 500);
+}
+
 TEST(ReportpadPacing, WaitSteps) {
   EXPECT_EQ(wait_step(0, 10000000), WaitStep::done);
   EXPECT_EQ(wait_step(-5, 10000000), WaitStep::done);

@@ -255,6 +255,22 @@ TEST_F(ReportpadE2e, UsageDescribedPadThroughItsPath) {
   EXPECT_EQ(r.exit_code, 0);
 }
 
+// Every 100 ms the pending read is cancelled and collected before the next:
+// nothing is published, nothing is sent, and Ctrl+C still ends the run.
+TEST_F(ReportpadE2e, SilentPadSendsNothingAndStillStops) {
+  const FakeHid pad{"", "reportpad_e2e_silent", kDualSense};
+  ASSERT_NO_FATAL_FAILURE(serve(pad, "", false));
+  WineProcess p = start_feeder({"--path", "\\\\.\\pipe\\reportpad_e2e_silent"});
+  WineProcessGuard guard{p};
+  ASSERT_TRUE(wine_wait_for_text(p, 30, "Streaming...")) << wine_read_err(p);
+  usleep(1500000);
+  const WineResult r = stop(p);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out.find("Rates:"), std::string::npos) << r.out;
+  EXPECT_EQ(read_text_file(log()), "attach\nvigem_alloc\nvigem_connect ok=1\nvigem_target_x360_alloc\n"
+                                   "vigem_target_add ok=1\n" + kPadRemovedLog);
+}
+
 TEST_F(ReportpadE2e, NoGamepadNeedsNoLibraryAndSubmitsNothing) {
   fs::remove(dir_ + "/ViGEmClient.dll");
   const FakeHid pad{"", "reportpad_e2e_nogamepad", kDualSense};
