@@ -1,0 +1,56 @@
+// One HID input report, exactly as the read delivered it (report id byte
+// first), to the feeder's common pad state. Three fixed byte layouts and one
+// reader of HID usages through the device's capabilities. Every parser
+// checks the length before it reads a byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "reportpad_feeder/hid_discovery.h"
+
+namespace reportpad {
+
+// Natural alignment leaves no padding: the size is pinned below.
+struct ControllerState {
+  int16_t lx = 0, ly = 0, rx = 0, ry = 0;  // positive right and up
+  uint8_t lt = 0, rt = 0;
+  uint8_t dpad_up = 0, dpad_down = 0, dpad_left = 0, dpad_right = 0;
+  uint8_t a = 0, b = 0, x = 0, y = 0;
+  uint8_t lb = 0, rb = 0;
+  uint8_t back = 0, start = 0;
+  uint8_t guide = 0;
+  uint8_t touchpad = 0;
+  uint8_t l3 = 0, r3 = 0;
+  uint8_t ex1 = 0, ex2 = 0;
+};
+static_assert(sizeof(ControllerState) == 28, "ControllerState is the 28-byte hand-off record");
+
+bool operator==(const ControllerState& a, const ControllerState& b);
+
+// Hat values 0..7 clockwise from up; 8 and above give no direction.
+void apply_hat(uint32_t hat, ControllerState& out);
+
+bool parse_report(const HidDeviceInfo& device, ControllerKind kind, const uint8_t* report, size_t length,
+                  ControllerState& out);
+bool parse_dualsense_report(const uint8_t* report, size_t length, ControllerState& out, bool edge);
+bool parse_ds4_report(const uint8_t* report, size_t length, ControllerState& out);
+bool parse_xinput_layout_report(const uint8_t* report, size_t length, ControllerState& out);
+bool parse_generic_report(const HidDeviceInfo& device, const uint8_t* report, size_t length, ControllerState& out);
+
+const HidValueCaps* find_value_cap(const HidDeviceInfo& device, uint16_t usage_page, uint16_t usage);
+// Wide logical ranges are computed in 64 bits, so no product overflows.
+int16_t scale_axis_i16(int32_t value, const HidValueCaps& cap);
+uint8_t scale_axis_u8(int32_t value, const HidValueCaps& cap);
+
+// Windows layer (HidP_GetUsageValue / HidP_GetUsages on the input report,
+// link collection 0). False unless the call returned HIDP_STATUS_SUCCESS.
+bool hid_read_usage_value(void* preparsed, uint16_t usage_page, uint16_t usage, const uint8_t* report,
+                          size_t length, uint32_t& value);
+// `usages` has room for `count` entries; on success `count` is how many the
+// call returned.
+bool hid_read_usages(void* preparsed, uint16_t usage_page, uint16_t* usages, uint32_t& count, const uint8_t* report,
+                     size_t length);
+
+}  // namespace reportpad

@@ -1,0 +1,35 @@
+// The reduced virtual-pad client of reportpad_feeder and syspad_feeder: the
+// library named by --vigem-dll (or the bare name, from the program's folder
+// or the system folder), one client, one Xbox 360 target, and report
+// updates whose status is never examined.
+#pragma once
+
+#include "core/virtual_pad.h"
+
+namespace reportpad {
+
+struct VigemLink {
+  void* module = nullptr;
+  VigemAllocFn vigem_alloc = nullptr;
+  VigemFreeFn vigem_free = nullptr;
+  VigemConnectFn vigem_connect = nullptr;
+  VigemDisconnectFn vigem_disconnect = nullptr;
+  VigemTargetX360AllocFn vigem_target_x360_alloc = nullptr;
+  VigemTargetFreeFn vigem_target_free = nullptr;
+  VigemTargetAddFn vigem_target_add = nullptr;
+  VigemTargetRemoveFn vigem_target_remove = nullptr;
+  VigemTargetX360UpdateFn vigem_target_x360_update = nullptr;
+  void* client = nullptr;
+  void* target = nullptr;
+};
+
+// Loads the library (never from the current directory or PATH) and
+// resolves the nine entry points; a library missing one stays loaded.
+bool vigem_link_load(VigemLink& link, const WideString& path);
+// Load, client, connection, target; each failure prints its line on stderr.
+bool vigem_link_open(VigemLink& link, const WideString& path);
+void vigem_link_send(VigemLink& link, const X360Report& report);
+// Target before client before library; any state back to empty.
+void vigem_link_close(VigemLink& link);
+
+}  // namespace reportpad

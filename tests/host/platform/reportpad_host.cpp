@@ -1,0 +1,57 @@
+// Host stand-ins for reportpad_feeder's Windows layer: the HID library reads
+// over a described device (preparsed data is a HidDescription*), a settable
+// interface list, and a pacing counter that tests can drive.
+#include <atomic>
+#include <thread>
+
+#include "platform/hid_description.h"
+#include "platform/reportpad_host.h"
+#include "reportpad_feeder/hid_discovery.h"
+#include "reportpad_feeder/output_pacer.h"
+#include "reportpad_feeder/report_parsing.h"
+
+namespace {
+std::vector<reportpad::HidDeviceInfo> g_devices;
+std::atomic<int64_t> g_counter{0};
+std::atomic<int64_t> g_counter_step{0};
+}  // namespace
+
+void host_set_hid_devices(std::vector<reportpad::HidDeviceInfo> devices) { g_devices = std::move(devices); }
+void host_set_pacer_counter(int64_t value, int64_t step_per_read) {
+  g_counter = value;
+  g_counter_step = step_per_read;
+}
+
+namespace reportpad {
+
+bool hid_read_usage_value(void* preparsed, uint16_t usage_page, uint16_t usage, const uint8_t* report,
+                          size_t length, uint32_t& value) {
+  return hid_description_value(*static_cast<const HidDescription*>(preparsed), usage_page, usage, report, length,
+                               value) == kHidStatusSuccess;
+}
+
+bool hid_read_usages(void* preparsed, uint16_t usage_page, uint16_t* usages, uint32_t& count, const uint8_t* report,
+                     size_t length) {
+  return hid_description_usages(*static_cast<const HidDescription*>(preparsed), usage_page, usages, count, report,
+                                length) == kHidStatusSuccess;
+}
+
+std::vector<HidDeviceInfo> enumerate_hid_devices(uint16_t vendor_id, uint16_t product_id, uint16_t usage_page,
+                                                 uint16_t usage) {
+  std::vector<HidDeviceInfo> out;
+  auto pass = [](uint16_t filter, uint16_t value) { return filter == 0 || filter == value; };
+  for (const HidDeviceInfo& d : g_devices)
+    if (pass(vendor_id, d.vendor_id) && pass(product_id, d.product_id) && pass(usage_page, d.usage_page) &&
+        pass(usage, d.usage))
+      out.push_back(d);
+  return out;
+}
+
+int64_t pacer_counter() { return g_counter.fetch_add(g_counter_step); }
+int64_t pacer_frequency() { return 10000000; }
+void pacer_yield() { std::this_thread::yield(); }
+void pacer_pause() {}
+void pacer_sleep_1ms() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+void raise_to_time_critical() {}
+
+}  // namespace reportpad

@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include "reportpad_feeder/report_parsing.h"
+#include "reportpad_fixtures.h"
+
+using namespace reportpad;
+
+namespace {
+
+// Only the fields a case names differ from zero.
+struct Expected {
+  int16_t lx = 0, ly = 0, rx = 0, ry = 0;
+  uint8_t lt = 0, rt = 0;
+  uint8_t up = 0, down = 0, left = 0, right = 0;
+  uint8_t a = 0, b = 0, x = 0, y = 0, lb = 0, rb = 0, back = 0, start = 0, guide = 0, touchpad = 0, l3 = 0, r3 = 0,
+          ex1 = 0, ex2 = 0;
+};
+
+ControllerState state_of(const Expected& e) {
+  ControllerState s;
+  s.lx = e.lx, s.ly = e.ly, s.rx = e.rx, s.ry = e.ry, s.lt = e.lt, s.rt = e.rt;
+  s.dpad_up = e.up, s.dpad_down = e.down, s.dpad_left = e.left, s.dpad_right = e.right;
+  s.a = e.a, s.b = e.b, s.x = e.x, s.y = e.y, s.lb = e.lb, s.rb = e.rb, s.back = e.back, s.start = e.start;
+  s.guide = e.guide, s.touchpad = e.touchpad, s.l3 = e.l3, s.r3 = e.r3, s.ex1 = e.ex1, s.ex2 = e.ex2;
+  return s;
+}
+
+std::string describe(const ControllerState& s) {
+  std::ostringstream o;
+  o << "lx=" << s.lx << " ly=" << s.ly << " rx=" << s.rx << " ry=" << s.ry << " lt=" << +s.lt << " rt=" << +s.rt
+    << " dpad=" << +s.dpad_up << +s.dpad_down << +s.dpad_left << +s.dpad_right << " abxy=" << +s.a << +s.b << +s.x
+    << +s.y << " lb/rb=" << +s.lb << +s.rb << " back/start/guide/tp=" << +s.back << +s.start << +s.guide
+    << +s.touchpad << " l3/r3=" << +s.l3 << +s.r3 << " ex=" << +s.ex1 << +s.ex2;
+  return o.str();
+}
+
+HidDeviceInfo fixed_device(uint16_t vid, uint16_t pid) {
+  HidDeviceInfo d;
+  d.vendor_id = vid;
+  d.product_id = pid;
+  d.kind = controller_kind_from_ids(vid, pid);
+  return d;
+}
+
+TEST(ReportpadParsing, FixedLayoutsFromFixtureReports) {
+  const auto reports = reportpad_reports();
+  struct Case {
+    const char* report;
+    uint16_t vid, pid;
+    bool accepted;
+    Expected state;
+  } cases[] = {
+      {"dualsense_usb", 0x054C, 0x0CE6, true,
+       {.lx = -32768, .ly = -32512, .ry = 16384, .lt = 127, .a = 1, .rb = 1, .guide = 1, .touchpad = 1}},
+      {"dualsense_bt", 0x054C, 0x0CE6, true,
+       {.lx = 32512, .rx = -16384, .ry = 256, .up = 1, .left = 1, .x = 1, .y = 1, .lb = 1, .rb = 1, .touchpad = 1,
+        .l3 = 1, .r3 = 1}},
+      {"dualsense_short", 0x054C, 0x0CE6, false, {}},
+      {"dualsense_extras", 0x054C, 0x0DF2, true, {.ex1 = 1, .ex2 = 1}},
+      {"dualsense_extras", 0x054C, 0x0CE6, true, {}},
+      {"ds4_usb", 0x054C, 0x09CC, true,
+       {.lx = -32768, .ly = -32512, .ry = 16384, .lt = 10, .rt = 64, .up = 1, .left = 1, .x = 1, .rb = 1,
+        .touchpad = 1, .r3 = 1}},
+      {"ds4_bt", 0x054C, 0x05C4, true,
+       {.lx = -32768, .ly = -32512, .ry = 16384, .lt = 10, .rt = 64, .up = 1, .left = 1, .x = 1, .rb = 1,
+        .touchpad = 1, .r3 = 1}},
+      {"ds4_bt_short", 0x054C, 0x05C4, false, {}},
+      // A vendor-0x045E pad without usages falls back to the XInput layout.
+      {"xinput_layout", 0x045E, 0x028E, true,
+       {.lx = -32768, .ly = 32767, .rx = 32767, .ry = -1, .lt = 192, .rt = 254, .up = 1, .a = 1, .b = 1, .x = 1,
+        .y = 1, .lb = 1, .rb = 1, .l3 = 1}},
+      {"xinput_layout_short", 0x045E, 0x028E, false, {}},
+      // Any other pad with 10 bytes or more is read in the DualShock 4 layout.
+      {"twenty_bytes", 0x1234, 0x0001, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.report);
+    const std::vector<uint8_t>& r = reports.at(c.report);
+    const HidDeviceInfo d = fixed_device(c.vid, c.pid);
+    ControllerState out;
+    EXPECT_EQ(parse_report(d, d.kind, r.data(), r.size(), out), c.accepted);
+    if (c.accepted) {
+      EXPECT_EQ(describe(out), describe(state_of(c.state)));
+    }
+  }
+}
+
+TEST(ReportpadParsing, ShortReportsNeverReadPastTheirEnd) {
+  const HidDeviceInfo none;
+  for (int first : {0x01, 0x11, 0x31}) {
+    for (size_t n = 0; n <= 16; ++n) {
+      // Exactly n bytes on the heap: ASan stops any read beyond them.
+      std::vector<uint8_t> r(n, 0x55);
+      if (n > 0) r[0] = static_cast<uint8_t>(first);
+      ControllerState s;
+      EXPECT_EQ(parse_dualsense_report(r.data(), n, s, true), n >= 12) << n;
+      EXPECT_EQ(parse_ds4_report(r.data(), n, s), n >= (first == 0x11 ? 11u : 10u)) << n;
+      EXPECT_EQ(parse_xinput_layout_report(r.data(), n, s), n >= 16) << n;
+      EXPECT_FALSE(parse_generic_report(none, r.data(), n, s));
+    }
+  }
+}
+
+TEST(ReportpadParsing, HatTable) {
+  const char* expected[] = {"1000", "1100", "0100", "0110", "0010", "0011", "0001", "1001", "0000", "0000"};
+  const uint32_t hats[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 15};
+  for (size_t i = 0; i < 10; ++i) {
+    ControllerState s;
+    apply_hat(hats[i], s);
+    const std::string urdl = {char('0' + s.dpad_up), char('0' + s.dpad_right), char('0' + s.dpad_down),
+                              char('0' + s.dpad_left)};
+    EXPECT_EQ(urdl, expected[i]) << hats[i];
+  }
+}
+
+TEST(ReportpadParsing, ByteStickRule) {
+  const struct {
+    uint8_t v;
+    int16_t x, y;
+  } cases[] = {{0, -32768, 32767}, {128, 0, 0}, {255, 32512, -32512}, {1, -32512, 32512}};
+  for (const auto& c : cases) {
+    const uint8_t r[12] = {0x01, c.v, c.v, c.v, c.v, 0, 0, 0, 0x08, 0, 0, 0};
+    ControllerState s;
+    ASSERT_TRUE(parse_dualsense_report(r, sizeof r, s, false));
+    EXPECT_EQ(s.lx, c.x) << +c.v;
+    EXPECT_EQ(s.ly, c.y) << +c.v;
+  }
+}
+
+TEST(ReportpadParsing, AxisScaling) {
+  const struct {
+    int32_t value, min, max;
+    int16_t i16;
+    uint8_t u8;
+  } cases[] = {
+      {0, 0, 255, -32639, 0},
+      {255, 0, 255, 32767, 255},
+      {5, 7, 7, 0, 0},                            // empty range
+      {255, -127, 127, 32767, 255},               // -1 of an 8-bit field, not sign-extended
+      {0, -127, 127, 0, 127},
+      {127, -127, 127, 32767, 255},
+      {-127, -127, 127, -32767, 0},
+      {2147483647, -2147483647 - 1, 2147483647, 32767, 255},  // products beyond 32 bits
+      {-2147483647 - 1, -2147483647 - 1, 2147483647, -32767, 0},
+      {0, 0, 65535, -32767, 0},
+  };
+  for (const auto& c : cases) {
+    const HidValueCaps cap{1, false, 0x30, 0x30, c.min, c.max};
+    EXPECT_EQ(scale_axis_i16(c.value, cap), c.i16) << c.value << " in " << c.min << ".." << c.max;
+    EXPECT_EQ(scale_axis_u8(c.value, cap), c.u8) << c.value << " in " << c.min << ".." << c.max;
+  }
+}
+
+TEST(ReportpadParsing, FindValueCapTakesTheFirstCoveringCapability) {
+  HidDeviceInfo d;
+  d.value_caps = {{2, false, 0x30, 0x30, 0, 1}, {1, true, 0x30, 0x32, 0, 2}, {1, false, 0x31, 0x31, 0, 3}};
+  EXPECT_EQ(find_value_cap(d, 1, 0x31)->logical_max, 2);
+  EXPECT_EQ(find_value_cap(d, 2, 0x30)->logical_max, 1);
+  EXPECT_EQ(find_value_cap(d, 1, 0x33), nullptr);
+  EXPECT_EQ(find_value_cap(d, 2, 0x31), nullptr);
+}
+
+TEST(ReportpadParsing, UsageBasedPadFromItsDescription) {
+  const HidDescription desc = parse_hid_description(reportpad_data_text("generic_pad.desc"));
+  const HidDeviceInfo d = device_from_description(desc);
+  const auto reports = reportpad_reports();
+  ControllerState s;
+  const auto& r = reports.at("generic_pad");
+  ASSERT_TRUE(parse_generic_report(d, r.data(), r.size(), s));
+  EXPECT_EQ(describe(s), describe(state_of({.lx = -32639, .ly = -32767, .rx = 257, .ry = -257, .lt = 0, .rt = 255,
+                                             .right = 1, .a = 1, .x = 1, .r3 = 1})));
+  ControllerState released;
+  const auto& r2 = reports.at("generic_pad_released");
+  ASSERT_TRUE(parse_generic_report(d, r2.data(), r2.size(), released));
+  EXPECT_EQ(released.dpad_up + released.dpad_down + released.dpad_left + released.dpad_right, 0);
+  // Shorter than the fields: nothing reads, no X and Y, rejected.
+  ControllerState cut;
+  EXPECT_FALSE(parse_generic_report(d, r.data(), 2, cut));
+}
+
+TEST(ReportpadParsing, UsageBasedSubstitutesAndButtonsAsDpad) {
+  struct Case {
+    const char* name;
+    const char* desc;
+    const char* hex;
+    Expected state;
+    bool accepted = true;
+  } cases[] = {
+      {"signed z is the right stick x, rz its y",
+       "length 6\nvalue 1 30 8 8 0 255\nvalue 1 31 16 8 0 255\nvalue 1 32 24 8 -128 127\nvalue 1 35 32 8 0 255\n",
+       "01808040ff", {.lx = 257, .ly = -257, .rx = 16448, .ry = -32767, .rt = 255}},
+      {"slider replaces lt when z is missing",
+       "length 5\nvalue 1 30 8 8 0 255\nvalue 1 31 16 8 0 255\nvalue 1 35 24 8 0 255\nvalue 1 36 32 8 0 255\n",
+       "01808040ff", {.lx = 257, .ly = -257, .lt = 255, .rt = 64}},
+      {"buttons 13 to 16 without a hat",
+       "length 5\nvalue 1 30 8 8 0 255\nvalue 1 31 16 8 0 255\nbuttons 9 1 10 24\n", "0180800050",
+       {.lx = 257, .ly = -257, .up = 1, .left = 1}},
+      {"buttons 13 to 16 ignored beside a hat",
+       "length 5\nvalue 1 30 8 8 0 255\nvalue 1 31 16 8 0 255\nvalue 1 39 24 4 0 7\nbuttons 9 d 10 28\n", "0180800f",
+       {.lx = 257, .ly = -257}},
+      {"no y axis", "length 3\nvalue 1 30 8 8 0 255\n", "0180", {.lx = 257}, false},
+      {"empty logical range", "length 3\nvalue 1 30 8 8 5 5\nvalue 1 31 16 8 5 5\nvalue 1 32 16 8 9 9\n", "01ffff",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HidDescription desc = parse_hid_description(c.desc);
+    const HidDeviceInfo d = device_from_description(desc);
+    const std::vector<uint8_t> r = bytes_from_hex(c.hex);
+    ControllerState s;
+    EXPECT_EQ(parse_generic_report(d, r.data(), r.size(), s), c.accepted);
+    if (c.accepted) {
+      EXPECT_EQ(describe(s), describe(state_of(c.state)));
+    }
+  }
+}
+
+TEST(ReportpadParsing, DispatchByKind) {
+  const HidDescription short_desc = parse_hid_description(reportpad_data_text("short_pad.desc"));
+  HidDeviceInfo short_pad = device_from_description(short_desc);
+  const auto reports = reportpad_reports();
+  const auto& eight = reports.at("eight_bytes");
+  ControllerState s;
+  ASSERT_TRUE(parse_report(short_pad, kKindGeneric, eight.data(), eight.size(), s));
+  EXPECT_EQ(describe(s), describe(state_of({.lx = -32639, .ly = -32767, .right = 1, .start = 1})));
+  // Vendor 0x045E pad that has usages: the usage-based parser wins.
+  ControllerState viausage;
+  ASSERT_TRUE(parse_report(short_pad, kKindXinputVendor, eight.data(), eight.size(), viausage));
+  EXPECT_EQ(viausage, s);
+  // A DualSense without preparsed data still parses by its layout only.
+  const auto& usb = reports.at("dualsense_usb");
+  ControllerState ds;
+  EXPECT_TRUE(parse_report(fixed_device(0x054C, 0x0CE6), kKindDualSense, usb.data(), usb.size(), ds));
+}
+
+}  // namespace

@@ -1,0 +1,287 @@
+// reportpad_feeder end to end under Wine: HID interfaces registered in the
+// prefix's registry, each standing for a named pipe that hid_pipe_server.exe
+// serves (its interface path is made to open that pipe), our hid.dll
+// describing them, the stand-in ViGEmClient.dll logging what the pad gets,
+// and Ctrl+C pressed on a desktop of the test's own.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+#include "reportpad_e2e_support.h"
+
+namespace fs = std::filesystem;
+
+// Commands name only the fields that differ from the defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace {
+
+const char* const kHidInterface = "{4d1e55b2-f16f-11cf-88cb-001111000030}";
+const char* const kHidClass = "{745a17a0-74d3-11d0-b6fe-00a0c90f57da}";
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+// One fake HID interface: its instance id, the pipe it opens, its description.
+struct FakeHid {
+  std::string instance_id;  // HID\VID_xxxx&PID_xxxx\SERIAL
+  std::string pipe;
+  std::string description;
+
+  // What Wine reports as the interface path, without the \\?\ prefix.
+  std::string link() const {
+    std::string id = instance_id;
+    std::replace(id.begin(), id.end(), '\\', '#');
+    return lower(id) + "#" + kHidInterface;
+  }
+  std::string path() const { return "\\\\?\\" + link(); }
+};
+
+std::string reg_string(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\\' || c == '"') out.push_back('\\');
+    out.push_back(c);
+  }
+  return "\"" + out + "\"";
+}
+
+class ReportpadE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    name_ = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    dir_ = make_test_dir("reportpad_" + name_);
+    const std::string w = win64_dir();
+    for (const char* f : {"/reportpad_feeder/reportpad_feeder.exe", "/tests/standins/hid/hid.dll",
+                          "/tests/standins/hid/hid_pipe_server.exe", "/tests/standins/desktop_keys/desktop_keys.exe"})
+      fs::copy_file(w + f, dir_ + "/" + fs::path(f).filename().string());
+    fs::copy_file(w + "/tests/standins/vigem/full/ViGEmClient.dll", dir_ + "/ViGEmClient.dll");
+    env_ = {{"PADFEED_HID_DIR", to_windows_path(dir_)}, {"VIGEM_STANDIN_LOG", to_windows_path(log())}};
+  }
+  void TearDown() override {
+    for (WineProcess& p : servers_) wine_kill(p);
+  }
+
+  std::string log() const { return dir_ + "/vigem.log"; }
+
+  void register_devices(const std::vector<FakeHid>& devices) {
+    const std::string root = "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\";
+    std::ostringstream reg;
+    reg << "REGEDIT4\n\n";
+    for (const FakeHid& d : devices) {
+      write_text_file(dir_ + "/" + d.pipe + ".desc", d.description);
+      reg << "[" << root << "Enum\\" << d.instance_id << "]\n"
+          << "\"ClassGUID\"=" << reg_string(kHidClass) << "\n\n";
+      std::string link_name = d.instance_id;
+      std::replace(link_name.begin(), link_name.end(), '\\', '#');
+      const std::string key =
+          root + "Control\\DeviceClasses\\" + kHidInterface + "\\##?#" + link_name + "#" + kHidInterface;
+      reg << "[" << key << "]\n\"DeviceInstance\"=" << reg_string(d.instance_id) << "\n\n"
+          << "[" << key << "\\#]\n\"SymbolicLink\"=" << reg_string(d.path()) << "\n\n"
+          << "[" << key << "\\#\\Control]\n\"Linked\"=dword:00000001\n\n";
+    }
+    write_text_file(dir_ + "/devices.reg", reg.str());
+    const WineResult r = wine_run({"regedit", {"/S", to_windows_path(dir_ + "/devices.reg")}, {}, dir_, 60.0});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+  }
+
+  // Serves the device's pipe; `link` false leaves its interface path
+  // unopenable (only --path names the pipe then).
+  void serve(const FakeHid& d, const std::string& script, bool link = true) {
+    write_text_file(dir_ + "/" + d.pipe + ".script", script);
+    write_text_file(dir_ + "/" + d.pipe + ".desc", d.description);
+    WineCommand c{dir_ + "/hid_pipe_server.exe",
+                  {d.pipe, link ? d.link() : "-", to_windows_path(dir_ + "/" + d.pipe + ".script")}};
+    servers_.push_back(wine_start(c));
+    ASSERT_TRUE(wine_wait_for_text(servers_.back(), 60, "ready")) << wine_read_err(servers_.back());
+  }
+
+  WineResult feeder(const std::vector<std::string>& args) {
+    WineCommand c{dir_ + "/reportpad_feeder.exe", args, env_, dir_, 60.0};
+    WineResult r = wine_run(c);
+    r.out = strip_cr(wide_output_to_utf8(r.out));
+    r.err = strip_cr(wide_output_to_utf8(r.err));
+    return r;
+  }
+
+  DesktopFeeder desk() const { return {dir_, "reportpad_feeder.exe", "reportpad_" + name_ + "_" + std::to_string(getpid()), env_}; }
+  WineProcess start_feeder(const std::vector<std::string>& args) const { return desk().start(args); }
+  WineResult stop(WineProcess& p) const { return desk().stop(p); }
+  bool wait_for_log(const std::string& needle, double seconds) const { return wait_for_file_text(log(), needle, seconds); }
+  std::string log_tail() const { return file_tail(log()); }
+
+  std::string name_, dir_;
+  std::vector<std::pair<std::string, std::string>> env_;
+  std::vector<WineProcess> servers_;
+};
+
+// A line "Rates: input=N Hz output=N Hz" with two numbers.
+bool has_rates_line(const std::string& out) {
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    double a = 0, b = 0;
+    char tail[8] = {};
+    if (std::sscanf(line.c_str(), "Rates: input=%lf Hz output=%lf H%7s", &a, &b, tail) == 3 &&
+        std::string(tail) == "z")
+      return true;
+  }
+  return false;
+}
+
+const char* const kDualSense = "vid 054C\npid 0CE6\npage 1\nusage 5\nlength 16\n";
+const std::string kUsage =
+    "reportpad_feeder.exe [--vid 0x054C] [--pid 0x0CE6] [--usage-page 0x01] [--usage 0x05]\n";
+
+TEST_F(ReportpadE2e, OptionErrorsAndHelp) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string err;
+    bool usage;
+  } cases[] = {
+      {{"--bogus"}, 1, "Unknown arg: --bogus\n", true},
+      {{"--vid"}, 1, "Unknown arg: --vid\n", true},
+      {{"--shift-remaps"}, 1, "--shift-remaps requires a path\n", false},
+      {{"--trigger-range="}, 1, "Invalid --trigger-range value: --trigger-range=\n", false},
+      {{"--help", "--bogus"}, 0, "", true},
+      {{"--list-hid", "--bogus"}, 1, "Unknown arg: --bogus\n", true},
+  };
+  for (const Case& c : cases) {
+    const WineResult r = feeder(c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.args[0];
+    EXPECT_EQ(r.err, c.err) << c.args[0];
+    EXPECT_EQ(r.out.rfind(kUsage, 0) == 0, c.usage) << c.args[0] << ": " << r.out;
+  }
+}
+
+TEST_F(ReportpadE2e, StartFailuresEndWithTheirExitCodes) {
+  const FakeHid short_len{"", "reportpad_e2e_len0", "vid 1234\npid 1\npage 1\nusage 5\nlength 0\n"};
+  ASSERT_NO_FATAL_FAILURE(serve(short_len, "", false));
+  const FakeHid pad{"", "reportpad_e2e_nopad", kDualSense};
+  ASSERT_NO_FATAL_FAILURE(serve(pad, "", false));
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string err;
+  } cases[] = {
+      {{"--vid", "0xD15F"}, 2, "No HID device found.\n"},
+      {{"--path", "\\\\.\\pipe\\reportpad_e2e_absent"}, 3, "CreateFile failed.\n"},
+      {{"--path", "\\\\.\\pipe\\reportpad_e2e_len0"}, 4, "Invalid report length.\n"},
+      {{"--path", "\\\\.\\pipe\\reportpad_e2e_nopad", "--vigem-dll", "C:\\nowhere\\ViGEmClient.dll"}, 5,
+       "Failed to load ViGEmClient.dll.\n"},
+  };
+  for (const Case& c : cases) {
+    const WineResult r = feeder(c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.args[1];
+    EXPECT_EQ(r.err, c.err) << c.args[1];
+    EXPECT_EQ(r.out.rfind("Upsample Hz: 6500\n", 0), 0u) << r.out;
+  }
+  const WineResult len0 = feeder({"--path", "\\\\.\\pipe\\reportpad_e2e_len0"});
+  EXPECT_NE(len0.out.find("Opening HID VID=0x1234 PID=0x1 UP=0x1 U=0x5 len=0 path=\\\\.\\pipe\\reportpad_e2e_len0\n"),
+            std::string::npos)
+      << len0.out;
+}
+
+TEST_F(ReportpadE2e, ListsEveryOpenableInterface) {
+  const FakeHid usb{"HID\\VID_D15C&PID_3001\\S3LIST_USB", "reportpad_e2e_list_usb",
+                    "vid D15C\npid 3001\npage 1\nusage 4\nlength 20\n"};
+  const FakeHid bt{"HID\\VID_D15C&PID_3002\\S3LIST_BTHENUM", "reportpad_e2e_list_bt",
+                   "vid D15C\npid 3002\npage 1\nusage 5\nlength 78\n"};
+  const FakeHid closed{"HID\\VID_D15C&PID_3003\\S3LIST_CLOSED", "reportpad_e2e_list_closed", kDualSense};
+  ASSERT_NO_FATAL_FAILURE(register_devices({usb, bt, closed}));
+  ASSERT_NO_FATAL_FAILURE(serve(usb, ""));
+  ASSERT_NO_FATAL_FAILURE(serve(bt, ""));
+  const WineResult r = feeder({"--vid", "0x1234", "--list-hid"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("HID: VID=0xd15c PID=0x3001 UP=0x1 U=0x4 len=20 USB " + usb.path() + "\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("HID: VID=0xd15c PID=0x3002 UP=0x1 U=0x5 len=78 BT " + bt.path() + "\n"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find(closed.path()), std::string::npos) << r.out;  // nobody serves it: left out
+}
+
+TEST_F(ReportpadE2e, DualSenseReportsReachThePadUntilCtrlC) {
+  const FakeHid pad{"HID\\VID_054C&PID_0CE6\\S3STREAM", "reportpad_e2e_stream", kDualSense};
+  ASSERT_NO_FATAL_FAILURE(register_devices({pad}));
+  // Centred first (that defines the centres), then A held and the left
+  // stick fully left, the right trigger half pressed.
+  ASSERT_NO_FATAL_FAILURE(serve(pad,
+                                "sleep 500\n"
+                                "repeat 100 4 01808080800000000800000000000000\n"
+                                "repeat 2000 4 01008080800080002800000000000000\n"));
+  WineProcess p = start_feeder({"--upsample-hz", "500", "--vid", "0x054C", "--pid", "0x0CE6"});
+  WineProcessGuard guard{p};
+  ASSERT_TRUE(wait_for_log("buttons=1000 lt=0 rt=128 lx=-32768", 60)) << log_tail();
+  ASSERT_TRUE(wine_wait_for_text(p, 30, "Rates: input=")) << wine_read_out(p);
+  const WineResult r = stop(p);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.rfind("Upsample Hz: 500\nOpening HID VID=0x54c PID=0xce6 UP=0x1 U=0x5 len=16 path=" + pad.path() +
+                            "\nStreaming... Press Ctrl+C to stop.\n",
+                        0),
+            0u)
+      << r.out;
+  EXPECT_TRUE(has_rates_line(r.out)) << r.out;
+  const std::string pad_log = read_text_file(log());
+  EXPECT_EQ(pad_log.rfind("attach\nvigem_alloc\nvigem_connect ok=1\nvigem_target_x360_alloc\nvigem_target_add ok=1\n"
+                          "vigem_target_x360_update ok=1 buttons=0000 lt=0 rt=0 lx=1 ly=1 rx=1 ry=1\n",
+                          0),
+            0u)
+      << pad_log.substr(0, 400);
+  // The dither: the next report of an unchanged state differs in the low bits.
+  EXPECT_NE(pad_log.find("buttons=1000 lt=0 rt=129 lx=-32767 ly=1 rx=1 ry=1\n"), std::string::npos);
+  EXPECT_TRUE(ends_with(pad_log, kPadRemovedLog)) << file_tail(log());
+}
+
+TEST_F(ReportpadE2e, UsageDescribedPadThroughItsPath) {
+  const FakeHid pad{"", "reportpad_e2e_generic",
+                    "vid 1234\npid 5678\npage 1\nusage 5\nlength 8\n"
+                    "value 1 30 8 8 0 255\nvalue 1 31 16 8 0 255\nbuttons 9 1 10 24\n"};
+  ASSERT_NO_FATAL_FAILURE(serve(pad,
+                                "sleep 500\n"
+                                "repeat 100 4 0180800000000000\n"
+                                "repeat 2000 4 01ff000200000000\n",
+                                false));
+  WineProcess p = start_feeder({"--path", "\\\\.\\pipe\\reportpad_e2e_generic", "--upsample-hz", "200"});
+  WineProcessGuard guard{p};
+  // X 255 and Y 0 against the centre 128: right and up; button 2 is B.
+  ASSERT_TRUE(wait_for_log("buttons=2000 lt=0 rt=0 lx=32510 ly=32767", 60)) << log_tail();
+  const WineResult r = stop(p);
+  EXPECT_EQ(r.exit_code, 0);
+}
+
+// Every 100 ms the pending read is cancelled and collected before the next:
+// nothing is published, nothing is sent, and Ctrl+C still ends the run.
+TEST_F(ReportpadE2e, SilentPadSendsNothingAndStillStops) {
+  const FakeHid pad{"", "reportpad_e2e_silent", kDualSense};
+  ASSERT_NO_FATAL_FAILURE(serve(pad, "", false));
+  WineProcess p = start_feeder({"--path", "\\\\.\\pipe\\reportpad_e2e_silent"});
+  WineProcessGuard guard{p};
+  ASSERT_TRUE(wine_wait_for_text(p, 30, "Streaming...")) << wine_read_err(p);
+  usleep(1500000);
+  const WineResult r = stop(p);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out.find("Rates:"), std::string::npos) << r.out;
+  EXPECT_EQ(read_text_file(log()), "attach\nvigem_alloc\nvigem_connect ok=1\nvigem_target_x360_alloc\n"
+                                   "vigem_target_add ok=1\n" + kPadRemovedLog);
+}
+
+TEST_F(ReportpadE2e, NoGamepadNeedsNoLibraryAndSubmitsNothing) {
+  fs::remove(dir_ + "/ViGEmClient.dll");
+  const FakeHid pad{"", "reportpad_e2e_nogamepad", kDualSense};
+  ASSERT_NO_FATAL_FAILURE(serve(pad, "sleep 300\nrepeat 1000 2 01808080800000000800000000000000\n", false));
+  WineProcess p = start_feeder({"--path", "\\\\.\\pipe\\reportpad_e2e_nogamepad", "--no-gamepad"});
+  WineProcessGuard guard{p};
+  ASSERT_TRUE(wine_wait_for_text(p, 30, "Rates: input=")) << wine_read_out(p) << wine_read_err(p);
+  const WineResult r = stop(p);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find(" Hz output=0 Hz\n"), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(log()));
+}
+
+}  // namespace
