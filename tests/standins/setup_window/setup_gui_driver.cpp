@@ -3,7 +3,7 @@
 //   form SECS | state | click CAPTION | rclick CAPTION | filter INDEX |
 //   rate INDEX | key down|up | answer CAPTION IDYES|IDNO|IDOK SECS |
 //   nobox CAPTION SECS | devicechange | enabled CAPTION 0|1 SECS |
-//   copyid SECS | clip | close | gone SECS
+//   copyid SECS | clip | logo | close | gone SECS
 #include <windows.h>
 
 #include <cstdio>
@@ -50,10 +50,11 @@ std::string ComboItems(HWND combo) {
   std::string items;
   const auto count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
   for (LRESULT i = 0; i < count; ++i) {
-    char text[256] = {};
-    SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    // The wide form: Wine passes the 8-bit one across processes as UTF-16.
+    wchar_t text[256] = {};
+    SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
     if (i) items.push_back('|');
-    items += text;
+    for (const wchar_t* c = text; *c; ++c) items.push_back(*c < 0x80 ? static_cast<char>(*c) : '?');
   }
   return items;
 }
@@ -149,6 +150,8 @@ bool Run(const std::string& command, const TArgs& a) {
     Answer(a);
   } else if (command == "nobox") {
     Emit("box", Flag(WaitFor(Seconds(a[1]), [&] { return FindBox(a[0]); }) != nullptr));
+  } else if (command == "logo") {
+    Emit("clicked", Flag(PostMessageA(FindControl("TImage", ""), WM_LBUTTONUP, 0, MAKELPARAM(5, 5))));
   } else if (command == "devicechange") {
     PostMessageA(FindForm(), WM_DEVICECHANGE, 7 /* DBT_DEVNODES_CHANGED */, 0);
   } else if (command == "enabled") {
