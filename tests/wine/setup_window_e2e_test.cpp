@@ -40,7 +40,7 @@ class SetupWindow : public ::testing::Test {
                                            "svc-test", "padhub", "0"});
     ASSERT_EQ(out["running"], "1") << out.raw;
     bench->CopyIn(win64_dir() + "/setup/Setup.exe");
-    for (const char* f : {"setup_gui_driver.exe", "setup_wow64.exe", "KIVA64.exe"})
+    for (const char* f : {"setup_gui_driver.exe", "setup_window_probe.exe", "KIVA64.exe"})
       bench->CopyIn(win64_dir() + "/tests/standins/setup_window/" + f);
     for (const char* inf : {"pollflt_as.inf", "pollfltU.inf"})
       bench->CopyIn(source_dir() + "/tests/data/setup/" + inf);
@@ -58,11 +58,13 @@ class SetupWindow : public ::testing::Test {
 
   // Setup.exe (or the window under WOW64) with its arguments, until its
   // window is there.
-  void Start(const std::vector<std::string>& args, const std::string& exe = "Setup.exe") {
+  void Start(const std::vector<std::string>& args, const std::string& exe = "Setup.exe",
+             const std::vector<std::pair<std::string, std::string>>& env = {}) {
     WineCommand cmd;
     cmd.exe = bench->dir() + "/" + exe;
     cmd.args = args;
     cmd.env = bench->Env();
+    cmd.env.insert(cmd.env.end(), env.begin(), env.end());
     cmd.timeout_s = 120;
     setup_ = wine_start(cmd);
     ASSERT_EQ(Drive({"form", "30"})["form"], "1") << wine_read_err(setup_);
@@ -284,7 +286,7 @@ std::vector<std::string> LogLines(const std::string& path, size_t count) {
 TEST_F(SetupWindow, UnderWow64TheHelperProgramInstallsAndRestarts) {
   fs::remove(bench->dir() + "/kiva64.log");
   fs::remove(bench->dir() + "/shellexecute.log");
-  Start({"usb"}, "setup_wow64.exe");
+  Start({"usb"}, "setup_window_probe.exe");
   EXPECT_EQ(Drive({"state"})["logo"], "1") << "no second argument: the logo shows from Windows 8.1 on";
   Drive({"click", "Install Service"});
   const std::vector<std::string> install = LogLines(bench->dir() + "/kiva64.log", 4);
@@ -308,6 +310,42 @@ TEST_F(SetupWindow, UnderWow64TheHelperProgramInstallsAndRestarts) {
   Drive({"copyid", "10"});
   EXPECT_EQ(Drive({"clip"}).all("clip").back(), "OS: NT x64 (amd64) v10.0");
   EXPECT_EQ(Close(), 0);
+}
+
+TEST_F(SetupWindow, UnreadableLowerFiltersAreLeftAsTheyAreAndSaidSo) {
+  bench->Probe({"svc-install", "pollflt", "\\??\\" + bench->WinPath("pollflt.sys"), "3"});
+  bench->Probe({"setfilter", "5", Mouse, "0"});
+  Start({"mice", "0"}, "setup_window_probe.exe", {{"PADFEED_LOWERFILTERS_ERROR", "5"}});
+  Drive({"click", "Filter On Device"});
+  const TProbeOutput box = Drive({"answer", " Warning !!!", "IDOK", "20"});
+  EXPECT_EQ(box["text"], "The LowerFilters list of this device could not be read, so it was left unchanged.");
+  EXPECT_EQ(Drive({"state"})["checked"], "0") << "the box does not claim a change that was not made";
+  EXPECT_EQ(Field(Mouse, "filters"), "");
+  EXPECT_EQ(Close(), 0);
+}
+
+TEST_F(SetupWindow, AFailingCellIsReportedOnceNotOnEveryRepaint) {
+  // A device whose parent is gone: its hub query and controller lookup raise.
+  const std::string orphan = "USB\\VID_F00D&PID_00E1\\E1";
+  bench->ImportReg("orphan.reg", DeviceTreeReg("device " + orphan +
+                                               "\nClassGUID {36fc9e60-c465-11cf-8056-444553540000}\nDeviceDesc "
+                                               "Orphan\nParent USB\\GONE\\1\niface "
+                                               "{a5dcbf10-6530-11d2-901f-00c04fb951ed}\n"));
+  Start({"usb", "0"});
+  // Each cursor move repaints the whole grid.
+  const TProbeOutput first = Drive({"answer", "POLLFLT Setup", "IDOK", "20"});
+  Drive({"key", "down"});
+  const TProbeOutput second = Drive({"answer", "POLLFLT Setup", "IDOK", "20"});
+  Drive({"key", "down", "+", "key", "up"});
+  const TProbeOutput more = Drive({"nobox", "POLLFLT Setup", "3"});
+  bench->Shell("wine64 reg delete 'HKLM\\SYSTEM\\CurrentControlSet\\Enum\\USB\\VID_F00D&PID_00E1' /f");
+  bench->Shell("wine64 reg delete 'HKLM\\SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\"
+               "{a5dcbf10-6530-11d2-901f-00c04fb951ed}\\##?#USB#VID_F00D&PID_00E1#E1#"
+               "{a5dcbf10-6530-11d2-901f-00c04fb951ed}' /f");
+  EXPECT_EQ(first["text"], "GetParentDevice.FindDevInfo.");
+  EXPECT_EQ(second["text"], "GetControllerDevice.FindDevInfo.");
+  EXPECT_EQ(more["box"], "0");
+  EXPECT_EQ(Close(), 0) << "the window goes on running";
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // Setup's window as the 32-bit program runs on 64-bit Windows (under WOW64),
 // for the tests on a 64-bit Wine, where no 32-bit program runs: the window's
-// own code with two imports replaced. IsWow64Process answers TRUE, and every
+// own code with imports replaced. IsWow64Process answers TRUE, and every
 // ShellExecuteA call is appended to shellexecute.log beside the program;
 // a web address is only recorded, anything else is then started as asked.
+// With PADFEED_LOWERFILTERS_ERROR set, reads of a device's LowerFilters
+// fail with that error code.
 #include <windows.h>
+#include <setupapi.h>
 #include <shellapi.h>
 
 #include <cstdio>
@@ -49,6 +52,17 @@ HINSTANCE WINAPI RecordShellExecute(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR
   return g_shellExecute(owner, verb, file, parameters, directory, show);
 }
 
+using TGetProperty = BOOL(WINAPI*)(HDEVINFO, PSP_DEVINFO_DATA, DWORD, PDWORD, PBYTE, DWORD, PDWORD);
+TGetProperty g_getProperty = nullptr;
+DWORD g_filterError = 0;
+
+BOOL WINAPI FailingGetProperty(HDEVINFO set, PSP_DEVINFO_DATA element, DWORD property, PDWORD type, PBYTE buffer,
+                               DWORD size, PDWORD required) {
+  if (property != SPDRP_LOWERFILTERS) return g_getProperty(set, element, property, type, buffer, size, required);
+  SetLastError(g_filterError);
+  return FALSE;
+}
+
 template <typename Fn>
 void* Entry(Fn fn) {
   return reinterpret_cast<void*>(fn);
@@ -62,5 +76,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   g_getProcAddress = reinterpret_cast<TGetProcAddress>(original);
   if (!PatchImport("shell32.dll", "ShellExecuteA", Entry(RecordShellExecute), &original)) return 91;
   g_shellExecute = reinterpret_cast<TShellExecuteA>(original);
+  if (const char* error = std::getenv("PADFEED_LOWERFILTERS_ERROR")) {
+    g_filterError = static_cast<DWORD>(std::strtoul(error, nullptr, 10));
+    if (!PatchImport("setupapi.dll", "SetupDiGetDeviceRegistryPropertyA", Entry(FailingGetProperty), &original))
+      return 92;
+    g_getProperty = reinterpret_cast<TGetProperty>(original);
+  }
   return RunSetup(instance, __argc, __argv);
 }
