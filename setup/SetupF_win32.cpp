@@ -63,7 +63,14 @@ LRESULT TfrmSetup::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       Guard([&] { FormCreate(); });
       return 0;
     case WM_SIZE: AlignPanels(); return 0;
-    case WM_COMMAND: Command(reinterpret_cast<HWND>(lParam), HIWORD(wParam)); return 0;
+    case WM_COMMAND:
+      // Escape arrives as IDCANCEL without a control: the Cancel button's press.
+      if (!lParam && LOWORD(wParam) == IDCANCEL) {
+        Guard([&] { btnCloseClick(); });
+        return 0;
+      }
+      Command(reinterpret_cast<HWND>(lParam), HIWORD(wParam));
+      return 0;
     case WM_CTLCOLORSTATIC:
       // Labels and the read-only memo on the face colour.
       SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNFACE));
@@ -104,8 +111,7 @@ void TfrmSetup::Command(HWND control, WORD code) {
     if (control == btnCopyID) return Guard([&] { btnCopyIDClick(); });
     if (control == btnAbout) return Guard([&] { btnAboutClick(); });
     if (control == imgLogo) return Guard([&] { imgLogoClick(); });
-    // btnClose, and Escape anywhere in the window (IDCANCEL without a control).
-    if (control == btnClose || !control) return Guard([&] { btnCloseClick(); });
+    if (control == btnClose) return Guard([&] { btnCloseClick(); });
   }
   if (code == CBN_SELCHANGE && control == cbDevices) return Guard([&] { cbDevicesClick(); });
   if (code == CBN_SELCHANGE && control == cbRate) return Guard([&] { cbRateClick(); });

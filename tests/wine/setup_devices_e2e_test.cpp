@@ -262,11 +262,8 @@ TEST_F(SetupDevices, FailingLookupsRaiseTheStepName) {
   const TProbeOutput dev = Show(5, orphan, {"parent", "controller", "interrupt", "interrupt", "speed"});
   const TProbeOutput all = bench->Probe({"list", "6"});
   const TProbeOutput interrupts = bench->Probe({"list", "4"});
-  bench->Shell("wine64 reg delete 'HKLM\\SYSTEM\\CurrentControlSet\\Enum\\USB\\VID_F00D&PID_00E1' /f");
-  bench->Shell("wine64 reg delete 'HKLM\\SYSTEM\\CurrentControlSet\\Enum\\USB\\VID_F00D&PID_00E2' /f");
-  bench->Shell("wine64 reg delete 'HKLM\\SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\"
-               "{a5dcbf10-6530-11d2-901f-00c04fb951ed}\\##?#USB#VID_F00D&PID_00E1#E1#"
-               "{a5dcbf10-6530-11d2-901f-00c04fb951ed}' /f");
+  bench->RemoveUsbDevice(orphan);
+  bench->RemoveUsbDevice(lost);
   EXPECT_EQ(dev["parent"], "error:GetParentDevice.FindDevInfo");
   EXPECT_EQ(dev["controller"], "error:GetControllerDevice.FindDevInfo");
   // The hub query stores its result even when the parent lookup raises.

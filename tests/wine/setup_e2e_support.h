@@ -205,6 +205,15 @@ class TSetupBench {
 
   std::string WinPath(const std::string& file) const { return to_windows_path(dir_ + "/" + file); }
 
+  // Takes a device that a test added out of the tree again: its Enum key
+  // (vendor and product level) and its USB device interface, if it has one.
+  void RemoveUsbDevice(const std::string& id) const {
+    const std::string usbDevice = "{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
+    Shell("wine64 reg delete 'HKLM\\SYSTEM\\CurrentControlSet\\Enum\\" + id.substr(0, id.rfind('\\')) + "' /f");
+    Shell("wine64 reg delete 'HKLM\\SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\" + usbDevice +
+          "\\##?#" + Hashed(id) + "#" + usbDevice + "' /f");
+  }
+
  private:
   std::string EnvPrefix() const {
     std::string vars = "WINEPREFIX='" + prefix_ + "' WINEDEBUG=-all PATH=/usr/lib/wine:$PATH ";

@@ -109,6 +109,17 @@ TEST_F(SetupWindow, ListsTheDevicesOfTheFilterArgumentAndClosesWithZero) {
   EXPECT_EQ(Close(), 0);
 }
 
+TEST_F(SetupWindow, EscapeClosesTheWindowAndEnterDoesNot) {
+  Start({"mice", "0"});
+  Drive({"key", "return"});
+  EXPECT_EQ(Drive({"gone", "2"})["gone"], "0");
+  Drive({"key", "escape"});
+  EXPECT_EQ(Drive({"gone", "20"})["gone"], "1");
+  const WineResult r = wine_wait(setup_);
+  setup_.pid = -1;
+  EXPECT_EQ(r.exit_code, 0);
+}
+
 TEST_F(SetupWindow, MiceByDefaultWithTheLowSpeedRateList) {
   Start({});
   const TProbeOutput state = Drive({"state"});
@@ -240,10 +251,7 @@ TEST_F(SetupWindow, SelectionFollowsTheDeviceAcrossARefresh) {
   const std::string above = Drive({"copyid", "10"})["id"];
   Drive({"key", "up"});
   const std::string first = Drive({"copyid", "10"})["id"];
-  bench->Shell("wine64 reg delete 'HKLM\\SYSTEM\\CurrentControlSet\\Enum\\USB\\VID_F00D&PID_0000' /f");
-  bench->Shell("wine64 reg delete 'HKLM\\SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\"
-               "{a5dcbf10-6530-11d2-901f-00c04fb951ed}\\##?#USB#VID_F00D&PID_0000#A0#"
-               "{a5dcbf10-6530-11d2-901f-00c04fb951ed}' /f");
+  bench->RemoveUsbDevice(early);
   EXPECT_EQ(kept, Keyboard);
   EXPECT_EQ(above, Mouse);
   EXPECT_EQ(first, early);
@@ -338,10 +346,7 @@ TEST_F(SetupWindow, AFailingCellIsReportedOnceNotOnEveryRepaint) {
   const TProbeOutput second = Drive({"answer", "POLLFLT Setup", "IDOK", "20"});
   Drive({"key", "down", "+", "key", "up"});
   const TProbeOutput more = Drive({"nobox", "POLLFLT Setup", "3"});
-  bench->Shell("wine64 reg delete 'HKLM\\SYSTEM\\CurrentControlSet\\Enum\\USB\\VID_F00D&PID_00E1' /f");
-  bench->Shell("wine64 reg delete 'HKLM\\SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\"
-               "{a5dcbf10-6530-11d2-901f-00c04fb951ed}\\##?#USB#VID_F00D&PID_00E1#E1#"
-               "{a5dcbf10-6530-11d2-901f-00c04fb951ed}' /f");
+  bench->RemoveUsbDevice(orphan);
   EXPECT_EQ(first["text"], "GetParentDevice.FindDevInfo.");
   EXPECT_EQ(second["text"], "GetControllerDevice.FindDevInfo.");
   EXPECT_EQ(more["box"], "0");
