@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -118,6 +119,32 @@ TEST_F(SetupWindow, EscapeClosesTheWindowAndEnterDoesNot) {
   const WineResult r = wine_wait(setup_);
   setup_.pid = -1;
   EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST_F(SetupWindow, ClientSizeScaledAbove96PixelsPerInch) {
+  auto logPixels = [](int dpi) {
+    bench->Shell("wine64 reg add 'HKCU\\Control Panel\\Desktop' /v LogPixels /t REG_DWORD /d " +
+                 std::to_string(dpi) + " /f");
+    bench->Shell("wine64 reg add 'HKLM\\System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\"
+                 "Fonts' /v LogPixels /t REG_DWORD /d " + std::to_string(dpi) + " /f");
+  };
+  Start({"mice", "1"});
+  const std::string at96 = Drive({"state"})["client"];
+  EXPECT_EQ(Close(), 0);
+  logPixels(144);
+  struct TRestore {
+    std::function<void(int)> set;
+    ~TRestore() { set(96); }
+  } restore{logPixels};
+  Start({"mice", "1"});
+  const std::string at144 = Drive({"state"})["client"];
+  EXPECT_EQ(Close(), 0);
+  Start({"mice", "0"});
+  const std::string at144NoLogo = Drive({"state"})["client"];
+  EXPECT_EQ(Close(), 0);
+  EXPECT_EQ(at96, "960x480");
+  EXPECT_EQ(at144, "1440x720") << "960 x 480 times 144/96";
+  EXPECT_EQ(at144NoLogo, "1440x540") << "less the logo panel's 180";
 }
 
 TEST_F(SetupWindow, MiceByDefaultWithTheLowSpeedRateList) {

@@ -75,6 +75,9 @@ void State() {
   HWND install = Button("Install Service");
   Emit("install", install ? "Install Service" : Button("UnInstall Service") ? "UnInstall Service" : "");
   Emit("logo", Flag(IsWindowVisible(FindControl("TImage", ""))));
+  RECT client{};
+  GetClientRect(FindForm(), &client);
+  Emit("client", std::to_string(client.right) + "x" + std::to_string(client.bottom));
 }
 
 std::string ClipboardText() {
