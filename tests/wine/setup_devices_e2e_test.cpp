@@ -190,13 +190,14 @@ TEST_F(SetupDevices, LowerFiltersLongerThanTheFirstBufferKeepEveryEntry) {
     names.push_back("longfilter" + std::to_string(100 + i));
     many += (i ? "|" : "") + names.back();
   }
+  std::string expected = "pollflt";
+  for (const std::string& n : names) expected += "," + n;
   std::ostringstream reg;
   reg << "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\"
       << Composite << "]\n\"LowerFilters\"=" << MultiSz(many) << "\n";
   bench->ImportReg("many.reg", reg.str());
+  ASSERT_EQ(Show(5, Composite, {"filters"})["filters"].size(), expected.size() - 8) << "imported";
   const TProbeOutput out = bench->Probe({"setfilter", "5", Composite, "1", "+", "show", "5", Composite, "filters"});
-  std::string expected = "pollflt";
-  for (const std::string& n : names) expected += "," + n;
   EXPECT_EQ(out["filters"], expected);
   bench->Probe({"setfilter", "5", Composite, "0"});
 }

@@ -160,9 +160,13 @@ class TSetupBench {
     return out;
   }
 
+  // A failed import is tried again: reg.exe now and then fails to start
+  // while the prefix's services are busy.
   void ImportReg(const std::string& name, const std::string& text) const {
     write_text_file(dir_ + "/" + name, text);
-    Shell("wine64 reg import " + name);
+    const std::string line = "cd '" + dir_ + "' && " + EnvPrefix() + "wine64 reg import " + name + " >/dev/null 2>&1";
+    for (int attempt = 0; attempt < 3 && std::system(line.c_str()) != 0; ++attempt) {
+    }
   }
 
   TProbeOutput Probe(const std::vector<std::string>& args, double timeout = 60) const {
