@@ -359,6 +359,30 @@ TEST_F(SetupWindow, UnreadableLowerFiltersAreLeftAsTheyAreAndSaidSo) {
   EXPECT_EQ(Close(), 0);
 }
 
+TEST_F(SetupWindow, AFailedTestStartIsExplainedBeforeTheQuestion) {
+  struct Case {
+    std::string code, explanation;
+  } cases[] = {
+      {"577", "You have to use POLLFLT.SYS with valid public signature or setup Test Mode on this system."},
+      {"193", "Patching versions of POLLFLT.SYS are supported only for systems with DISABLED Memory "
+              "Integrity.\\r\\nUse NoPatch Version of POLLFLT.SYS or Disable Memory Integrity."},
+  };
+  bench->Probe({"svc-install", "pollflt", "\\??\\" + bench->WinPath("pollflt.sys"), "3"});
+  for (const Case& c : cases) {
+    bench->Probe({"setfilter", "5", Mouse, "0"});
+    Start({"mice", "0"}, "setup_window_probe.exe", {{"PADFEED_START_SERVICE_ERROR", c.code}});
+    Drive({"click", "Filter On Device"});
+    const TProbeOutput explanation = Drive({"answer", " Warning !!!", "IDOK", "20"});
+    const TProbeOutput question = Drive({"answer", " Warning !!!", "IDNO", "20"});
+    EXPECT_EQ(explanation["text"], c.explanation) << c.code;
+    const std::string start = "Error trying to test loading of filter service: " + c.code + "\\r\\n";
+    EXPECT_EQ(question["text"].rfind(start, 0), 0u) << "the failed start's code, not one the box left: "
+                                                    << question["text"];
+    EXPECT_EQ(Field(Mouse, "filters"), "") << c.code;
+    EXPECT_EQ(Close(), 0);
+  }
+}
+
 TEST_F(SetupWindow, AFailingCellIsReportedOnceNotOnEveryRepaint) {
   // A device whose parent is gone: its hub query and controller lookup raise.
   const std::string orphan = "USB\\VID_F00D&PID_00E1\\E1";

@@ -4,7 +4,8 @@
 // ShellExecuteA call is appended to shellexecute.log beside the program;
 // a web address is only recorded, anything else is then started as asked.
 // With PADFEED_LOWERFILTERS_ERROR set, reads of a device's LowerFilters
-// fail with that error code.
+// fail with that error code; with PADFEED_START_SERVICE_ERROR, so does every
+// service start.
 #include <windows.h>
 #include <setupapi.h>
 #include <shellapi.h>
@@ -63,6 +64,13 @@ BOOL WINAPI FailingGetProperty(HDEVINFO set, PSP_DEVINFO_DATA element, DWORD pro
   return FALSE;
 }
 
+DWORD g_startError = 0;
+
+BOOL WINAPI FailingStartService(SC_HANDLE, DWORD, LPCSTR*) {
+  SetLastError(g_startError);
+  return FALSE;
+}
+
 template <typename Fn>
 void* Entry(Fn fn) {
   return reinterpret_cast<void*>(fn);
@@ -81,6 +89,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     if (!PatchImport("setupapi.dll", "SetupDiGetDeviceRegistryPropertyA", Entry(FailingGetProperty), &original))
       return 92;
     g_getProperty = reinterpret_cast<TGetProperty>(original);
+  }
+  if (const char* error = std::getenv("PADFEED_START_SERVICE_ERROR")) {
+    g_startError = static_cast<DWORD>(std::strtoul(error, nullptr, 10));
+    if (!PatchImport("advapi32.dll", "StartServiceA", Entry(FailingStartService))) return 93;
   }
   return RunSetup(instance, __argc, __argv);
 }
