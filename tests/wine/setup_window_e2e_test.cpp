@@ -89,7 +89,7 @@ class SetupWindow : public ::testing::Test {
   static std::vector<std::string> Rows(size_t most) {
     std::vector<std::string> ids;
     for (size_t i = 0; i < most; ++i) {
-      const std::string id = Drive({"copyid", "10"})["id"];
+      const std::string id = Drive({"copyid", "30"})["id"];
       if (!ids.empty() && ids.back() == id) break;
       ids.push_back(id);
       Drive({"key", "down"});
@@ -212,7 +212,7 @@ TEST_F(SetupWindow, RateChoicesAndTheOverclockingQuestion) {
 TEST_F(SetupWindow, CopyIdsPutsTheReportOnTheClipboard) {
   bench->Probe({"setfilter", "5", Mouse, "1", "+", "setraw", "5", Mouse, "4"});
   Start({"mice", "0"});
-  EXPECT_EQ(Drive({"copyid", "10"})["id"], Mouse);
+  EXPECT_EQ(Drive({"copyid", "30"})["id"], Mouse);
   const TProbeOutput clip = Drive({"clip"});
   bench->Probe({"setfilter", "5", Mouse, "0", "+", "setrate", "5", Mouse, "0"});
   const std::vector<std::string> lines = clip.all("clip");
@@ -264,7 +264,7 @@ TEST_F(SetupWindow, RestartWaitsForQuietNotificationsOrReportsTheTimeOut) {
 TEST_F(SetupWindow, SelectionFollowsTheDeviceAcrossARefresh) {
   Start({"usb", "0"});
   Drive({"key", "down"});
-  ASSERT_EQ(Drive({"copyid", "10"})["id"], Keyboard);
+  ASSERT_EQ(Drive({"copyid", "30"})["id"], Keyboard);
   // A device that enumerates first moves every row down by one.
   const std::string early = "USB\\VID_F00D&PID_0000\\A0";
   bench->ImportReg("early.reg", DeviceTreeReg("device " + early +
@@ -273,11 +273,11 @@ TEST_F(SetupWindow, SelectionFollowsTheDeviceAcrossARefresh) {
                                               "{a5dcbf10-6530-11d2-901f-00c04fb951ed}\n"));
   Drive({"devicechange"});
   Drive({"enabled", "Copy IDs", "0", "3", "+", "enabled", "Copy IDs", "1", "10"});
-  const std::string kept = Drive({"copyid", "10"})["id"];
+  const std::string kept = Drive({"copyid", "30"})["id"];
   Drive({"key", "up"});
-  const std::string above = Drive({"copyid", "10"})["id"];
+  const std::string above = Drive({"copyid", "30"})["id"];
   Drive({"key", "up"});
-  const std::string first = Drive({"copyid", "10"})["id"];
+  const std::string first = Drive({"copyid", "30"})["id"];
   bench->RemoveUsbDevice(early);
   EXPECT_EQ(kept, Keyboard);
   EXPECT_EQ(above, Mouse);
@@ -342,7 +342,7 @@ TEST_F(SetupWindow, UnderWow64TheHelperProgramInstallsAndRestarts) {
   EXPECT_EQ(shell[2], "shell=(null)|https://corvane.example/|(null)|(null)|5") << "the logo opens the web page";
   const std::string box = Drive({"answer", " Error!!!", "IDOK", "15"})["text"];
   EXPECT_NE(box.find("KIVA64.EXE"), std::string::npos) << "the stand-in restarts nothing: the wait times out";
-  Drive({"copyid", "10"});
+  Drive({"copyid", "30"});
   EXPECT_EQ(Drive({"clip"}).all("clip").back(), "OS: NT x64 (amd64) v10.0");
   EXPECT_EQ(Close(), 0);
 }
