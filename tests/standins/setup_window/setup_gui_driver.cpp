@@ -111,7 +111,11 @@ void Answer(const TArgs& a) {
 
 void CopyId(const TArgs& a) {
   ClearClipboard();
+  const DWORD cleared = GetClipboardSequenceNumber();
   PostMessageA(Button("Copy IDs"), BM_CLICK, 0, 0);
+  // Opened only once Setup has taken the clipboard: holding it open while
+  // Setup tries would make its copy fail.
+  WaitFor(Seconds(a[0]), [&]() -> HWND { return GetClipboardSequenceNumber() != cleared ? GetDesktopWindow() : nullptr; });
   std::string text;
   WaitFor(Seconds(a[0]), [&]() -> HWND {
     text = ClipboardText();
