@@ -53,6 +53,8 @@ class TDevice {
   std::string JoinDevInstNames(const TDevInstArray& devInsts) const;
   std::string GetChildNames();
   std::string GetDriverService() const;
+  // SPDRP_HARDWAREID with its NUL separators, as GetPropertyStr cuts it.
+  std::string GetHardwareIds() const { return GetPropertyStr(SPDRP_HARDWAREID); }
 
   // USB hub query
   bool QueryHubConnection();

@@ -3,6 +3,8 @@
 // runner for the setup probe with the stand-in cfgmgr32.dll beside it.
 #pragma once
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -158,17 +160,38 @@ class TSetupBench {
     return out;
   }
 
+  // A failed import is tried again: reg.exe now and then fails to start
+  // while the prefix's services are busy.
   void ImportReg(const std::string& name, const std::string& text) const {
     write_text_file(dir_ + "/" + name, text);
-    Shell("wine64 reg import " + name);
+    const std::string line = "cd '" + dir_ + "' && " + EnvPrefix() + "wine64 reg import " + name + " >/dev/null 2>&1";
+    for (int attempt = 0; attempt < 3 && std::system(line.c_str()) != 0; ++attempt) {
+    }
   }
 
   TProbeOutput Probe(const std::vector<std::string>& args, double timeout = 60) const {
+    return Run("setup_probe.exe", args, timeout);
+  }
+
+  // Copies a file of the win64 build (or any path) into the test folder.
+  void CopyIn(const std::string& path, const std::string& name = "") const {
+    const std::string target = name.empty() ? fs::path(path).filename().string() : name;
+    fs::copy_file(path, dir_ + "/" + target, fs::copy_options::overwrite_existing);
+  }
+
+  // The environment of every program of the bench.
+  std::vector<std::pair<std::string, std::string>> Env() const {
+    std::vector<std::pair<std::string, std::string>> env = env_;
+    env.insert(env.end(), {{"WINEPREFIX", prefix_}, {"WINEDLLOVERRIDES", "cfgmgr32=n"}});
+    return env;
+  }
+
+  // Runs a program of the test folder; its key=value lines.
+  TProbeOutput Run(const std::string& exe, const std::vector<std::string>& args, double timeout = 60) const {
     WineCommand cmd;
-    cmd.exe = dir_ + "/setup_probe.exe";
+    cmd.exe = dir_ + "/" + exe;
     cmd.args = args;
-    cmd.env = env_;
-    cmd.env.insert(cmd.env.end(), {{"WINEPREFIX", prefix_}, {"WINEDLLOVERRIDES", "cfgmgr32=n"}});
+    cmd.env = Env();
     cmd.timeout_s = timeout;
     const WineResult r = wine_run(cmd);
     TProbeOutput out;
@@ -186,6 +209,15 @@ class TSetupBench {
 
   std::string WinPath(const std::string& file) const { return to_windows_path(dir_ + "/" + file); }
 
+  // Takes a device that a test added out of the tree again: its Enum key
+  // (vendor and product level) and its USB device interface, if it has one.
+  void RemoveUsbDevice(const std::string& id) const {
+    const std::string usbDevice = "{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
+    Shell("wine64 reg delete 'HKLM\\SYSTEM\\CurrentControlSet\\Enum\\" + id.substr(0, id.rfind('\\')) + "' /f");
+    Shell("wine64 reg delete 'HKLM\\SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\" + usbDevice +
+          "\\##?#" + Hashed(id) + "#" + usbDevice + "' /f");
+  }
+
  private:
   std::string EnvPrefix() const {
     std::string vars = "WINEPREFIX='" + prefix_ + "' WINEDEBUG=-all PATH=/usr/lib/wine:$PATH ";
@@ -196,6 +228,42 @@ class TSetupBench {
   std::string prefix_;
   std::string dir_;
   std::vector<std::pair<std::string, std::string>> env_;
+};
+
+// A private X server for the window, message box and clipboard tests, which
+// picks a free display number itself and reports it once it accepts clients.
+class TXvfb {
+ public:
+  TXvfb() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1200x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    char number[16] = {};
+    const ssize_t n = read(fds[0], number, sizeof number - 1);
+    close(fds[0]);
+    if (n > 0) display_ = ":" + std::to_string(std::atoi(number));
+  }
+  ~TXvfb() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  TXvfb(const TXvfb&) = delete;
+  TXvfb& operator=(const TXvfb&) = delete;
+  const std::string& display() const { return display_; }
+
+ private:
+  std::string display_;
+  pid_t pid_ = -1;
 };
 
 }  // namespace setup_e2e

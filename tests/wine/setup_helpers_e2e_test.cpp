@@ -3,10 +3,6 @@
 // paths and file versions, system error texts and the clipboard.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <unistd.h>
-#include <sys/wait.h>
-
 #include "setup_e2e_support.h"
 
 using namespace setup_e2e;
@@ -14,40 +10,7 @@ using namespace setup_e2e;
 namespace {
 
 // The clipboard and message boxes need a display: a private Xvfb for the
-// suite (the prefix's desktop process keeps its display), which
-// picks a free display number itself and reports it once it accepts clients.
-class TXvfb {
- public:
-  TXvfb() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    char number[16] = {};
-    const ssize_t n = read(fds[0], number, sizeof number - 1);
-    close(fds[0]);
-    if (n > 0) display_ = ":" + std::to_string(std::atoi(number));
-  }
-  ~TXvfb() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  std::string display_;
-  pid_t pid_ = -1;
-};
-
+// suite (the prefix's desktop process keeps its display).
 TSetupBench* bench = nullptr;
 TXvfb* xvfb = nullptr;
 

@@ -1,0 +1,155 @@
+// Setup's main window: the device grid of the chosen filter, the controls
+// that act on the selected device, the optional logo panel, and the wait for
+// device-change notifications. Windows only; 8-bit text.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "setup/DevInfo.h"
+#include "setup/DeviceChangeWait.h"
+#include "setup/DrawGrid.h"
+#include "setup/WinControls.h"
+
+constexpr const char* ApplicationTitle = "POLLFLT Setup";
+constexpr const char* FormClassName = "TfrmSetup";
+constexpr const char* FormCaption = "USB Devices Rate Setup";
+// The web address of the firm that signs the drivers (logo and memo).
+constexpr const char* SignerWebAddress = "https://corvane.example/";
+
+// Set while the window itself sets the check box or the rate box, so that
+// their handlers stand aside; cleared also when the setting raises.
+class TUpdating {
+ public:
+  explicit TUpdating(bool& flag) : FFlag(flag) { FFlag = true; }
+  ~TUpdating() { FFlag = false; }
+  TUpdating(const TUpdating&) = delete;
+  TUpdating& operator=(const TUpdating&) = delete;
+ private:
+  bool& FFlag;
+};
+
+class TfrmSetup {
+ public:
+  // Creates the window (FormCreate runs) from the two command-line arguments.
+  TfrmSetup(HINSTANCE instance, int argc, char** argv);
+  ~TfrmSetup();
+  TfrmSetup(const TfrmSetup&) = delete;
+  TfrmSetup& operator=(const TfrmSetup&) = delete;
+
+  static void Register(HINSTANCE instance);
+  HWND Handle() const { return FHandle; }
+  // Shows the window (FormShow runs first).
+  void Show(int showCommand);
+
+  void Attach(HWND window) { FHandle = window; }
+  LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
+
+ private:
+  void CreateControls();
+  void CreateHead();
+  void CreateFoot();
+  void CreateLogoPanel();
+  void AlignPanels();
+  void Command(HWND control, WORD code);
+  // Runs a handler; an exception reaches the default exception report.
+  void Guard(const std::function<void()>& handler);
+  void ShowException(const std::string& message);
+
+  // --- Main window
+  void FormCreate();
+  void FormShow();
+  void FormDestroy();
+  void ReadWindowsVersion();
+  int GetSelectedRow() const;
+  void SelectRow(int row);
+  TDevice* DeviceAt(int row) const;
+  TDevice* GetSelectedDevice() const;
+  void EnableDeviceControls();
+  void DisableDeviceControls();
+  void SetDeviceControls(bool enabled);
+  void ShowDeviceSettings(int row);
+  void RefreshDeviceList();
+  int ScaleByDpi(int value) const;
+  void ApplyTimer();
+  void WMDeviceChange();
+  void cbDevicesClick();
+  void dgDevicesDrawCell(HDC canvas, int col, int row, const RECT& rect, const TGridDrawState& state);
+  void dgDevicesSelectCell(int col, int row, bool& canSelect);
+  void dgDevicesDrawError(const std::string& message);
+  void btnCloseClick();
+  void tmrDeviceChangeTimer();
+  void LoadLogo();
+
+  // --- Device actions
+  void cbFilterClick();
+  bool FilterChecksPass(TDevice& device);
+  bool ExplainLoadError();
+  std::string LastErrorText() const;
+  void cbRateClick();
+  void btnInstallClick();
+  void btnInstallMouseUp();
+  void btnApplyClick();
+  void UncheckFilter();
+
+  // --- Copy IDs and About
+  void btnCopyIDClick();
+  void btnAboutClick();
+  void imgLogoClick();
+
+  static LRESULT CALLBACK InstallButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                            DWORD_PTR data);
+
+  HINSTANCE FInstance;
+  HWND FHandle = nullptr;
+  std::string FFilterArg;
+  bool FLogoArgPresent = false;
+  std::string FLogoArg;
+  TLayout FLayout;
+  HFONT FFont = nullptr;
+  HFONT FMemoFont = nullptr;
+  HBITMAP FLogoBitmap = nullptr;
+  THints FHints;
+  int FAboutRightMargin = 0;
+  std::string FLastDrawError;
+  bool FDrawErrorPending = false;
+  TDeviceChangeWait FWait;
+
+  // Published components, in the form's declaration order.
+  HWND pnlMain = nullptr;
+  HWND pnlHEAD = nullptr;
+  HWND pnlLogo = nullptr;
+  TDrawGrid dgDevices;
+  HWND pnlFOOT = nullptr;
+  HWND cbDevices = nullptr;
+  HWND cbFilter = nullptr;
+  HWND cbRate = nullptr;
+  HWND btnInstall = nullptr;
+  HWND btnApply = nullptr;
+  HWND btnCopyID = nullptr;
+  HWND btnClose = nullptr;
+  HWND Label1 = nullptr;
+  HWND Label2 = nullptr;
+  std::unique_ptr<TTimer> tmrDeviceChange;
+  HWND imgLogo = nullptr;
+  HWND memLogo = nullptr;
+  HWND btnAbout = nullptr;
+  int btnInstallTag = 0;
+  bool btnInstallMouseUpSet = true;
+
+  std::unique_ptr<TDeviceList> FDevices;
+  int32_t FDeviceCount = 0;
+  bool FUpdating = false;
+  std::string FSelectedId;
+  uint32_t FOsMajor = 0;
+  uint32_t FOsMinor = 0;
+  bool FWin81OrLater = false;
+  bool FShowLogo = false;
+};
+
+// The program unit: the window until it closes; the exit code.
+int RunSetup(HINSTANCE instance, int argc, char** argv);

@@ -1,0 +1,203 @@
+// Drives Setup's window from outside, as a user would: one command per run
+// of arguments, separated by "+", each printing key=value lines.
+//   form SECS | state | click CAPTION | rclick CAPTION | filter INDEX |
+//   rate INDEX | key down|up|escape|return | answer CAPTION IDYES|IDNO|IDOK SECS |
+//   nobox CAPTION SECS | devicechange | enabled CAPTION 0|1 SECS |
+//   copyid SECS | clip | logo | close | gone SECS
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "gui_find.h"
+
+namespace {
+
+using TArgs = std::vector<std::string>;
+
+void Emit(const std::string& key, const std::string& value) {
+  std::printf("%s=%s\n", key.c_str(), value.c_str());
+  std::fflush(stdout);
+}
+
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\r' || c == '\n') {
+      out.push_back('\\');
+      out.push_back(c == '\r' ? 'r' : 'n');
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+double Seconds(const std::string& s) { return std::atof(s.c_str()); }
+
+HWND Button(const std::string& caption) { return FindControl("Button", caption); }
+
+void Select(HWND combo, int index) {
+  SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  // Posted: the handler may open a box that waits for this driver.
+  PostMessageA(GetParent(combo), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(combo));
+}
+
+std::string ComboItems(HWND combo) {
+  std::string items;
+  const auto count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    // The wide form: Wine passes the 8-bit one across processes as UTF-16.
+    wchar_t text[256] = {};
+    SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    if (i) items.push_back('|');
+    for (const wchar_t* c = text; *c; ++c) items.push_back(*c < 0x80 ? static_cast<char>(*c) : '?');
+  }
+  return items;
+}
+
+std::string Flag(bool b) { return b ? "1" : "0"; }
+
+void State() {
+  HWND devices = FindComboByIndex(0), rate = FindComboByIndex(1);
+  Emit("filterindex", std::to_string(SendMessageA(devices, CB_GETCURSEL, 0, 0)));
+  Emit("checked", Flag(SendMessageA(Button("Filter On Device"), BM_GETCHECK, 0, 0) == BST_CHECKED));
+  Emit("rateindex", std::to_string(SendMessageA(rate, CB_GETCURSEL, 0, 0)));
+  Emit("rateitems", ComboItems(rate));
+  Emit("enabled.grid", Flag(IsWindowEnabled(FindControl("TDrawGrid", ""))));
+  Emit("enabled.filter", Flag(IsWindowEnabled(Button("Filter On Device"))));
+  Emit("enabled.rate", Flag(IsWindowEnabled(rate)));
+  Emit("enabled.apply", Flag(IsWindowEnabled(Button("Restart"))));
+  Emit("enabled.copy", Flag(IsWindowEnabled(Button("Copy IDs"))));
+  HWND install = Button("Install Service");
+  Emit("install", install ? "Install Service" : Button("UnInstall Service") ? "UnInstall Service" : "");
+  Emit("logo", Flag(IsWindowVisible(FindControl("TImage", ""))));
+  RECT client{};
+  GetClientRect(FindForm(), &client);
+  Emit("client", std::to_string(client.right) + "x" + std::to_string(client.bottom));
+}
+
+std::string ClipboardText() {
+  std::string text;
+  if (!OpenClipboard(nullptr)) return text;
+  if (HANDLE data = GetClipboardData(CF_TEXT)) {
+    if (const char* p = static_cast<const char*>(GlobalLock(data))) {
+      text = p;
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+void ClearClipboard() {
+  if (!OpenClipboard(nullptr)) return;
+  EmptyClipboard();
+  CloseClipboard();
+}
+
+void Answer(const TArgs& a) {
+  HWND box = WaitFor(Seconds(a[2]), [&] { return FindBox(a[0]); });
+  Emit("box", Flag(box != nullptr));
+  if (!box) return;
+  Emit("text", Escaped(BoxText(box)));
+  const int id = a[1] == "IDYES" ? IDYES : a[1] == "IDNO" ? IDNO : IDOK;
+  PostMessageA(GetDlgItem(box, id), BM_CLICK, 0, 0);
+  Emit("closed", Flag(WaitFor(10, [&] { return IsWindow(box) ? nullptr : GetDesktopWindow(); }) != nullptr));
+}
+
+void CopyId(const TArgs& a) {
+  ClearClipboard();
+  const DWORD cleared = GetClipboardSequenceNumber();
+  PostMessageA(Button("Copy IDs"), BM_CLICK, 0, 0);
+  // Opened only once Setup has taken the clipboard: holding it open while
+  // Setup tries would make its copy fail.
+  WaitFor(Seconds(a[0]), [&]() -> HWND { return GetClipboardSequenceNumber() != cleared ? GetDesktopWindow() : nullptr; });
+  std::string text;
+  WaitFor(Seconds(a[0]), [&]() -> HWND {
+    text = ClipboardText();
+    return text.empty() ? nullptr : GetDesktopWindow();
+  });
+  const size_t first = text.find("\r\n\"");
+  const size_t end = first == std::string::npos ? first : text.find("\"\r\n", first + 3);
+  Emit("id", end == std::string::npos ? "(none)" : text.substr(first + 3, end - first - 3));
+}
+
+void Clip() {
+  const std::string text = ClipboardText();
+  size_t start = 0;
+  bool crlf = true;
+  for (size_t i = 0; i < text.size(); ++i)
+    if ((text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) || (text[i] == '\r' && text[i + 1] != '\n')) crlf = false;
+  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    Emit("clip", text.substr(start, end - start));
+  Emit("cliprest", text.substr(start));
+  Emit("clipcrlf", Flag(crlf));
+}
+
+bool Run(const std::string& command, const TArgs& a) {
+  if (command == "form") {
+    Emit("form", Flag(WaitFor(Seconds(a[0]), FindForm) != nullptr));
+  } else if (command == "state") {
+    State();
+  } else if (command == "click") {
+    Emit("clicked", Flag(PostMessageA(Button(a[0]), BM_CLICK, 0, 0)));
+  } else if (command == "rclick") {
+    HWND button = Button(a[0]);
+    PostMessageA(button, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 5));
+    Emit("clicked", Flag(PostMessageA(button, WM_RBUTTONUP, 0, MAKELPARAM(5, 5))));
+  } else if (command == "filter" || command == "rate") {
+    Select(FindComboByIndex(command == "filter" ? 0 : 1), std::atoi(a[0].c_str()));
+  } else if (command == "key") {
+    const WPARAM key = a[0] == "up" ? VK_UP : a[0] == "escape" ? VK_ESCAPE : a[0] == "return" ? VK_RETURN : VK_DOWN;
+    PostMessageA(FindControl("TDrawGrid", ""), WM_KEYDOWN, key, 0);
+  } else if (command == "answer") {
+    Answer(a);
+  } else if (command == "nobox") {
+    Emit("box", Flag(WaitFor(Seconds(a[1]), [&] { return FindBox(a[0]); }) != nullptr));
+  } else if (command == "logo") {
+    Emit("clicked", Flag(PostMessageA(FindControl("TImage", ""), WM_LBUTTONUP, 0, MAKELPARAM(5, 5))));
+  } else if (command == "devicechange") {
+    PostMessageA(FindForm(), WM_DEVICECHANGE, 7 /* DBT_DEVNODES_CHANGED */, 0);
+  } else if (command == "enabled") {
+    const BOOL wanted = a[1] == "1";
+    Emit("enabled", Flag(WaitFor(Seconds(a[2]), [&]() -> HWND {
+                           HWND b = Button(a[0]);
+                           return b && (IsWindowEnabled(b) != FALSE) == (wanted != FALSE) ? b : nullptr;
+                         }) != nullptr ? wanted : !wanted));
+  } else if (command == "copyid") {
+    CopyId(a);
+  } else if (command == "clip") {
+    Clip();
+  } else if (command == "close") {
+    PostMessageA(FindForm(), WM_CLOSE, 0, 0);
+  } else if (command == "gone") {
+    Emit("gone", Flag(WaitFor(Seconds(a[0]), [] { return FindForm() ? nullptr : GetDesktopWindow(); }) != nullptr));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<TArgs> commands(1);
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "+")
+      commands.emplace_back();
+    else
+      commands.back().push_back(argv[i]);
+  }
+  for (const TArgs& c : commands) {
+    if (c.empty()) continue;
+    if (!Run(c[0], TArgs(c.begin() + 1, c.end()))) {
+      Emit("unknown", c[0]);
+      return 2;
+    }
+  }
+  return 0;
+}
