@@ -12,11 +12,14 @@
 
 // ---- integer helpers ----
 
-int16_t clamp_i16(int32_t v);
+// The integer helpers run several times on every pass, in other files too:
+// inline.
+inline int16_t clamp_i16(int32_t v) { return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
 // -v, except -32768, which gives 32767.
-int16_t negate_i16(int16_t v);
-// Rounds half away from zero and clamps to -32768..32767. A NaN gives 0: no
-// non-finite value ever reaches an integer conversion.
+inline int16_t negate_i16(int16_t v) { return v == -32768 ? int16_t{32767} : static_cast<int16_t>(-v); }
+// Round half away from zero and saturate at the type's limits. A NaN gives
+// 0: no non-finite value ever reaches an integer conversion.
+int32_t round_to_i32_saturating(double v);
 int16_t round_to_i16(double v);
 
 // ---- sticks ----
