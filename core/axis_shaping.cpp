@@ -82,8 +82,10 @@ void apply_radial_deadzone(int16_t& x, int16_t& y, double inner_pct, double oute
     return;
   }
   // With an inner zone of 100 % the band from g to h has no width: a stick
-  // beyond it is at full scale in its own direction (not 0 / 0).
-  const double s = h > g ? (std::min(m, h) - g) / (h - g) * kFullScale : kFullScale;
+  // beyond it is at full scale in its own direction (not 0 / 0). So is a
+  // stick beyond h, where the ratio below is (h - g) / (h - g), exactly 1:
+  // the division is left out there.
+  const double s = h > g && m < h ? (m - g) / (h - g) * kFullScale : kFullScale;
   const double k = s / m;
   int16_t nx = round_to_i16(fx * k);
   int16_t ny = round_to_i16(fy * k);
