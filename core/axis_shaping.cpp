@@ -2,25 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace {
 constexpr double kFullScale = 32767.0;
 }
-
-int32_t round_to_i32_saturating(double v) {
-  if (std::isnan(v)) return 0;
-  if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-  // std::round is a library call on the baseline x86-64 target; truncation
-  // plus the exact remainder (v - t is exact at this magnitude) gives the
-  // same half-away-from-zero result in a few instructions.
-  const auto t = static_cast<int64_t>(v);
-  const double rest = v - static_cast<double>(t);
-  return static_cast<int32_t>(t + (rest >= 0.5) - (rest <= -0.5));
-}
-
-int16_t round_to_i16(double v) { return clamp_i16(round_to_i32_saturating(v)); }
 
 int16_t calibrate_axis(int16_t v, int16_t min, int16_t max) {
   if (min >= max) return v;
