@@ -6,6 +6,7 @@
 // their calls), so the figure is the chain itself; "allocs" must stay 0.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string_view>
 
 #include "alloc_counter.h"
@@ -17,6 +18,7 @@
 #include "core/calibration_config.h"
 #include "core/input_injection.h"
 #include "core/state_files.h"
+#include "figure_reporter.h"
 #include "platform/host_clock.h"
 
 namespace {
@@ -156,4 +158,15 @@ BENCHMARK(BM_PacedPassEveryInputChanged);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// Ends with each pass as a share of the 6500 Hz output period.
+int main(int argc, char** argv) {
+  return run_benchmarks_then(argc, argv, [](const BenchFigureMap& figures) {
+    constexpr double kPeriodNs = 1e9 / 6500.0;
+    for (const char* pass : {"BM_PerPacketChain", "BM_PacedPassEveryInputChanged"}) {
+      const auto it = figures.find(pass);
+      if (it == figures.end()) continue;
+      std::printf("%s %.0f ns a pass, %.3f %% of the 6500 Hz period (%.1f us)\n", pass, it->second.ns_per_iteration,
+                  100.0 * it->second.ns_per_iteration / kPeriodNs, kPeriodNs / 1000.0);
+    }
+  });
+}

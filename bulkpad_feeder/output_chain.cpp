@@ -1,9 +1,8 @@
 #include "bulkpad_feeder/output_chain.h"
 
-#include <array>
-
 #include "core/axis_shaping.h"
 #include "core/button_mapping.h"
+#include "core/button_masks.h"
 #include "core/calibration_config.h"
 #include "core/virtual_pad.h"
 
@@ -12,27 +11,21 @@ bool trigger_active_low = false;
 
 namespace {
 
-struct PacketButtonBit {
-  ButtonId id;
-  unsigned bit;
+// The packet's button word: A..R3 in bits 0..10, EX1..EX5 in 11..15, the
+// trigger clicks in 16 and 17, EX6..EX9 in 18..21: three runs of
+// consecutive buttons on consecutive bits.
+struct PacketButtonRun {
+  ButtonId first_id;
+  unsigned first_bit;
+  unsigned count;
+};
+constexpr PacketButtonRun kPacketButtonRuns[] = {
+    {kButtonA, 0, 11},
+    {kButtonEx1, 11, 5},
+    {kButtonEx1 + 5, 18, 4},
 };
 
-// The packet's button word: A..R3 in bits 0..10, EX1..EX5 in 11..15, the
-// trigger clicks in 16 and 17, EX6..EX9 in 18..21.
-constexpr std::array<PacketButtonBit, 20> kPacketButtonBits = {{
-    {kButtonA, 0},           {kButtonB, 1},           {kButtonX, 2},           {kButtonY, 3},
-    {kButtonLB, 4},          {kButtonRB, 5},          {kButtonBack, 6},        {kButtonStart, 7},
-    {kButtonXbox, 8},        {kButtonL3, 9},          {kButtonR3, 10},         {kButtonEx1, 11},
-    {kButtonEx1 + 1, 12},    {kButtonEx1 + 2, 13},    {kButtonEx1 + 3, 14},    {kButtonEx1 + 4, 15},
-    {kButtonEx1 + 5, 18},    {kButtonEx1 + 6, 19},    {kButtonEx1 + 7, 20},    {kButtonEx9, 21},
-}};
-
-constexpr ButtonId kDpadIds[4] = {kButtonDpadUp, kButtonDpadDown, kButtonDpadLeft, kButtonDpadRight};
-
-bool bit_set(uint32_t word, unsigned bit) { return ((word >> bit) & 1u) != 0; }
-
-uint8_t& slot(ButtonStates& states, ButtonId id) { return states[static_cast<size_t>(id)]; }
-uint8_t slot(const ButtonStates& states, ButtonId id) { return states[static_cast<size_t>(id)]; }
+uint32_t low_bits(unsigned count) { return (1u << count) - 1; }
 
 }  // namespace
 
@@ -45,41 +38,47 @@ bool trigger_pressed(uint32_t buttons, uint32_t click_bit, uint16_t value) {
 }
 
 ButtonStates physical_buttons(uint32_t buttons, uint16_t dpad, bool lt_pressed, bool rt_pressed) {
-  ButtonStates s{};
-  for (const PacketButtonBit& b : kPacketButtonBits) slot(s, b.id) = bit_set(buttons, b.bit) ? 1 : 0;
-  slot(s, kButtonLT) = lt_pressed ? 1 : 0;
-  slot(s, kButtonRT) = rt_pressed ? 1 : 0;
-  for (unsigned i = 0; i < 4; ++i) slot(s, kDpadIds[i]) = bit_set(dpad, i) ? 1 : 0;
-  return s;
+  uint32_t mask = 0;
+  for (const PacketButtonRun& r : kPacketButtonRuns) mask |= ((buttons >> r.first_bit) & low_bits(r.count)) << r.first_id;
+  if (lt_pressed) mask |= 1u << kButtonLT;
+  if (rt_pressed) mask |= 1u << kButtonRT;
+  mask |= (dpad & 0xFu) << kButtonDpadUp;  // up, down, left, right
+  return states_from_mask(mask);
 }
 
 void PacketBitSetter::set_button_bit(ButtonId id, unsigned bit) const {
-  if (slot(states, id) != 0) word |= 1u << bit;
+  if ((pressed >> id) & 1u) word |= 1u << bit;
 }
 
-PacketBitSetter make_packet_bit_setter(const ButtonStates& states, uint32_t& word) { return {states, word}; }
+void PacketBitSetter::set_button_bits(ButtonId first_id, unsigned first_bit, unsigned count) const {
+  word |= ((pressed >> first_id) & low_bits(count)) << first_bit;
+}
+
+PacketBitSetter make_packet_bit_setter(const ButtonStates& states, uint32_t& word) {
+  return {pressed_mask(states), word};
+}
 
 MappedButtons fold_mapped_buttons(const ButtonStates& mapped, const KeyBindTable& binds) {
   MappedButtons m;
   const PacketBitSetter setter = make_packet_bit_setter(mapped, m.word);
-  for (const PacketButtonBit& b : kPacketButtonBits) setter.set_button_bit(b.id, b.bit);
-  for (ButtonId id = kButtonA; id <= kButtonR3; ++id) {
-    if (is_button_bound(binds, id)) m.word &= ~(1u << id);
+  for (const PacketButtonRun& r : kPacketButtonRuns) setter.set_button_bits(r.first_id, r.first_bit, r.count);
+  uint32_t bound = 0;
+  for (ButtonId id = kButtonA; id <= kButtonDpadRight; ++id) {
+    if (is_button_bound(binds, id)) bound |= 1u << id;
   }
-  for (unsigned i = 0; i < 4; ++i) {
-    if (slot(mapped, kDpadIds[i]) != 0 && !is_button_bound(binds, kDpadIds[i])) m.dpad |= static_cast<uint16_t>(1u << i);
-  }
+  m.word &= ~(bound & low_bits(kButtonR3 + 1));  // A..R3 sit on the bits of their ids
+  m.dpad = static_cast<uint16_t>(((setter.pressed & ~bound) >> kButtonDpadUp) & 0xFu);
   m.lt_on = trigger_reaches_pad(mapped, binds, kButtonLT);
   m.rt_on = trigger_reaches_pad(mapped, binds, kButtonRT);
   return m;
 }
 
 uint16_t report_buttons(uint32_t word, uint16_t dpad) {
+  // One bit per ButtonId: A..R3 from the word, the d-pad from its own word.
+  const uint32_t sources = (word & low_bits(kButtonR3 + 1)) | ((dpad & 0xFu) << kButtonDpadUp);
   uint16_t out = 0;
   for (const X360ButtonBit& b : kX360ButtonBits) {
-    const bool on = b.id >= kButtonDpadUp ? bit_set(dpad, static_cast<unsigned>(b.id - kButtonDpadUp))
-                                          : bit_set(word, static_cast<unsigned>(b.id));
-    if (on) out |= b.bit;
+    if ((sources >> b.id) & 1u) out |= b.bit;
   }
   return out;
 }

@@ -29,10 +29,12 @@ bool trigger_pressed(uint32_t buttons, uint32_t click_bit, uint16_t value);
 ButtonStates physical_buttons(uint32_t buttons, uint16_t dpad, bool lt_pressed, bool rt_pressed);
 
 // Sets `bit` of `word` when button `id` is pressed in `states`; never clears.
+// The run form does that for `count` consecutive buttons on consecutive bits.
 struct PacketBitSetter {
-  const ButtonStates& states;
+  uint32_t pressed;  // bit i for ButtonId i, read from the states once
   uint32_t& word;
   void set_button_bit(ButtonId id, unsigned bit) const;
+  void set_button_bits(ButtonId first_id, unsigned first_bit, unsigned count) const;
 };
 PacketBitSetter make_packet_bit_setter(const ButtonStates& states, uint32_t& word);
 

@@ -16,39 +16,10 @@ uint32_t read_le_u32(const uint8_t* b) {
 
 int16_t read_le_i16(const uint8_t* b) { return static_cast<int16_t>(read_le_u16(b)); }
 
-// Byte-wise without a table: the eight shift-and-xor steps of one byte
-// folded into three shifts. Same values as the bit loop, several times
-// faster, and no 512-byte table competing for cache with the read buffers.
-namespace {
-
-inline uint32_t crc16_step(uint32_t crc, uint8_t byte) {
-  uint32_t x = ((crc >> 8) ^ byte) & 0xFF;
-  x ^= x >> 4;
-  return ((crc << 8) ^ (x << 12) ^ (x << 5) ^ x) & 0xFFFF;
-}
-
-// Each CRC is one long dependency chain; computing the CRCs of several
-// consecutive packets side by side lets the processor overlap them.
-constexpr size_t kCrcLanes = 4;
-
-inline void crc16_consecutive_packets(const uint8_t* first, uint16_t (&crcs)[kCrcLanes]) {
-  uint32_t c[kCrcLanes];
-  for (uint32_t& v : c) v = 0xFFFF;
-  for (size_t i = 0; i < kPacketSize - 2; ++i)
-    for (size_t lane = 0; lane < kCrcLanes; ++lane) c[lane] = crc16_step(c[lane], first[lane * kPacketSize + i]);
-  for (size_t lane = 0; lane < kCrcLanes; ++lane) crcs[lane] = static_cast<uint16_t>(c[lane]);
-}
-
-}  // namespace
-
-uint16_t crc16_ccitt_false(const uint8_t* bytes, size_t n) {
-  uint32_t crc = 0xFFFF;
-  for (size_t i = 0; i < n; ++i) crc = crc16_step(crc, bytes[i]);
-  return static_cast<uint16_t>(crc);
-}
-
 bool packet_is_good(const uint8_t* packet) {
-  return crc16_ccitt_false(packet, kPacketSize - 2) == read_le_u16(packet + 26);
+  uint16_t crc;
+  packet_crcs(packet, 1, &crc);
+  return crc == read_le_u16(packet + 26);
 }
 
 PadPacket decode_packet(const uint8_t* b) {
@@ -232,22 +203,22 @@ void feed_stream(PacketCarry& carry, const uint8_t* data, size_t len, int64_t ho
   const FeedContext ctx{host_ticks, host_us, sample, state, stats, pad};
   size_t pos = 0;
   if (carry.fill > 0 && !complete_carry(carry, data, len, pos, ctx)) return;
-  while (len - pos >= kCrcLanes * kPacketSize) {
-    uint16_t crcs[kCrcLanes];
-    crc16_consecutive_packets(data + pos, crcs);
-    // After a bad window the stream slides by one byte, so the CRCs of the
-    // windows behind it no longer apply.
-    for (uint16_t crc : crcs) {
+  // Whole packets are checked a batch at a time, so that their CRCs can be
+  // computed side by side. A bad window makes the stream slide by one byte,
+  // which spoils the CRCs behind it: while sliding, one window at a time.
+  constexpr size_t kBatch = 4;
+  while (len - pos >= kPacketSize) {
+    const size_t windows = carry.resyncing ? 1 : std::min(kBatch, (len - pos) / kPacketSize);
+    uint16_t crcs[kBatch];
+    packet_crcs(data + pos, windows, crcs);
+    for (size_t i = 0; i < windows; ++i) {
       const uint8_t* window = data + pos;
-      if (!ctx.take_checked(window, crc == read_le_u16(window + 26), carry)) {
+      if (!ctx.take_checked(window, crcs[i] == read_le_u16(window + 26), carry)) {
         pos += 1;
         break;
       }
       pos += kPacketSize;
     }
-  }
-  while (len - pos >= kPacketSize) {
-    pos += ctx.try_window(data + pos, carry) ? kPacketSize : 1;
   }
   const size_t rest = len - pos;
   if (rest > 0) std::memcpy(carry.bytes, data + pos, rest);

@@ -41,6 +41,21 @@ int16_t read_le_i16(const uint8_t* bytes);
 // Polynomial 0x1021, initial 0xFFFF, not reflected, no final xor.
 uint16_t crc16_ccitt_false(const uint8_t* bytes, size_t n);
 
+// The CRCs of `count` packet-sized windows laid end to end from `first`,
+// each over its first 26 bytes.
+using PacketCrcKernel = void (*)(const uint8_t* first, size_t count, uint16_t* crcs);
+
+// The same values in two forms: byte-wise over several windows side by
+// side, and a carry-less-multiply fold (call it only where
+// carryless_crc_supported() says the processor has the instruction).
+void packet_crcs_plain(const uint8_t* first, size_t count, uint16_t* crcs);
+void packet_crcs_carryless(const uint8_t* first, size_t count, uint16_t* crcs);
+bool carryless_crc_supported();
+
+// The form the decoder uses, chosen at start-up: the carry-less one where
+// the processor has it. Tests set it to run the decoder over either form.
+extern PacketCrcKernel packet_crcs;
+
 // The CRC of bytes 0..25 equals the little-endian value at 26..27.
 bool packet_is_good(const uint8_t* packet);
 

@@ -10,15 +10,6 @@ namespace {
 
 constexpr double kFullScale = 32767.0;
 
-// Rounds half away from zero into the i32 range; a NaN gives 0 so that no
-// non-finite value reaches an integer conversion.
-int32_t round_to_i32(double v) {
-  if (std::isnan(v)) return 0;
-  if (v <= -2147483648.0) return INT32_MIN;
-  if (v >= 2147483647.0) return INT32_MAX;
-  return static_cast<int32_t>(std::round(v));
-}
-
 void recentre(int16_t& center_x, int16_t& center_y, AutoCenterState& s, double near_limit) {
   center_x = limit_recentre(round_to_i16(s.filt_x), s.init_x, near_limit);
   center_y = limit_recentre(round_to_i16(s.filt_y), s.init_y, near_limit);
@@ -30,8 +21,8 @@ void recentre(int16_t& center_x, int16_t& center_y, AutoCenterState& s, double n
 }  // namespace
 
 int16_t limit_recentre(int16_t v, int16_t initial, double limit) {
-  const int32_t lo = round_to_i32(initial - limit);
-  const int32_t hi = round_to_i32(initial + limit);
+  const int32_t lo = round_to_i32_saturating(initial - limit);
+  const int32_t hi = round_to_i32_saturating(initial + limit);
   int32_t r = v;
   if (r > hi) r = hi;
   if (r < lo) r = lo;

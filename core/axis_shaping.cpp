@@ -7,22 +7,6 @@ namespace {
 constexpr double kFullScale = 32767.0;
 }
 
-int16_t clamp_i16(int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, -32768, 32767)); }
-
-int16_t negate_i16(int16_t v) { return v == -32768 ? int16_t{32767} : static_cast<int16_t>(-v); }
-
-int16_t round_to_i16(double v) {
-  if (std::isnan(v)) return 0;
-  if (v <= -32768.0) return -32768;
-  if (v >= 32767.0) return 32767;
-  // std::round is a library call on the baseline x86-64 target; truncation
-  // plus the exact remainder (v - t is exact at this magnitude) gives the
-  // same half-away-from-zero result in a few instructions.
-  const auto t = static_cast<int32_t>(v);
-  const double rest = v - t;
-  return static_cast<int16_t>(t + (rest >= 0.5) - (rest <= -0.5));
-}
-
 int16_t calibrate_axis(int16_t v, int16_t min, int16_t max) {
   if (min >= max) return v;
   if (min < 0 && max > 0) return rescale_axis_range(v, min, max);
@@ -83,8 +67,10 @@ void apply_radial_deadzone(int16_t& x, int16_t& y, double inner_pct, double oute
     return;
   }
   // With an inner zone of 100 % the band from g to h has no width: a stick
-  // beyond it is at full scale in its own direction (not 0 / 0).
-  const double s = h > g ? (std::min(m, h) - g) / (h - g) * kFullScale : kFullScale;
+  // beyond it is at full scale in its own direction (not 0 / 0). So is a
+  // stick beyond h, where the ratio below is (h - g) / (h - g), exactly 1:
+  // the division is left out there.
+  const double s = h > g && m < h ? (m - g) / (h - g) * kFullScale : kFullScale;
   const double k = s / m;
   int16_t nx = round_to_i16(fx * k);
   int16_t ny = round_to_i16(fy * k);

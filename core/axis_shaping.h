@@ -5,6 +5,7 @@
 // -32768..32767. Nothing here allocates: it runs on every output pass.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -12,12 +13,25 @@
 
 // ---- integer helpers ----
 
-int16_t clamp_i16(int32_t v);
+// The integer helpers run several times on every pass, in other files too:
+// inline.
+inline int16_t clamp_i16(int32_t v) { return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
 // -v, except -32768, which gives 32767.
-int16_t negate_i16(int16_t v);
-// Rounds half away from zero and clamps to -32768..32767. A NaN gives 0: no
-// non-finite value ever reaches an integer conversion.
-int16_t round_to_i16(double v);
+inline int16_t negate_i16(int16_t v) { return v == -32768 ? int16_t{32767} : static_cast<int16_t>(-v); }
+// Round half away from zero and saturate at the type's limits. A NaN gives
+// 0: no non-finite value ever reaches an integer conversion.
+inline int32_t round_to_i32_saturating(double v) {
+  if (std::isnan(v)) return 0;
+  if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+  if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+  // std::round is a library call on the baseline x86-64 target; truncation
+  // plus the exact remainder (v - t is exact at this magnitude) gives the
+  // same half-away-from-zero result in a few instructions.
+  const auto t = static_cast<int64_t>(v);
+  const double rest = v - static_cast<double>(t);
+  return static_cast<int32_t>(t + (rest >= 0.5) - (rest <= -0.5));
+}
+inline int16_t round_to_i16(double v) { return clamp_i16(round_to_i32_saturating(v)); }
 
 // ---- sticks ----
 

@@ -1,12 +1,13 @@
 #include "core/button_mapping.h"
 
+#include <bit>
+
+#include "core/button_masks.h"
 #include "core/input_injection.h"
 
 ButtonId shift_button = kNoButton;
 
 namespace {
-
-bool valid_button(ButtonId id) { return id >= 0 && static_cast<size_t>(id) < kButtonCount; }
 
 // Sends the output of a key or mouse entry; false for other kinds.
 bool send_entry_output(const RemapEntry& e, bool down) {
@@ -21,47 +22,48 @@ bool send_entry_output(const RemapEntry& e, bool down) {
   return false;
 }
 
-uint8_t settle_slot(const RemapTable& table, const RemapEntry& e, uint8_t a, uint8_t b) {
-  if (table.is_shift && e.kind != kRemapButton) return a;
-  switch (e.kind) {
-    case kRemapKeys:
-    case kRemapMouse:
-      if (!table.enabled) return a;
-      if (a != b) send_entry_output(e, a == 1);
-      return 0;
-    case kRemapButton: return 0;
-    default: return a;
-  }
+// Settles the slot of a key or mouse entry: it sends on the edges of its
+// source and takes the button out, unless the table passes it through (the
+// shift layer, or the kbm mode off).
+uint8_t settle_output_slot(const RemapTable& table, const RemapEntry& e, uint8_t a, uint8_t b) {
+  if (table.is_shift || !table.enabled) return a;
+  if (a != b) send_entry_output(e, a == 1);
+  return 0;
 }
 
 }  // namespace
 
 void apply_remaps(RemapTable& table, const ButtonStates& src, ButtonStates& dst) {
   dst = src;
-  for (size_t i = 0; i < kButtonCount; ++i) {
-    const uint8_t a = src[i];
-    dst[i] = settle_slot(table, table.entries[i], a, table.prev_src[i]);
-    table.prev_src[i] = a;
-  }
   // Moved presses land after every slot is settled, so they survive the
   // target's own entry and the entry order does not matter.
+  uint32_t moved = 0;
   for (size_t i = 0; i < kButtonCount; ++i) {
     const RemapEntry& e = table.entries[i];
-    if (e.kind == kRemapButton && src[i] == 1 && valid_button(e.target)) dst[static_cast<size_t>(e.target)] = 1;
+    if (e.kind == kRemapNone) continue;  // most slots: dst keeps the source state
+    const uint8_t a = src[i];
+    switch (e.kind) {
+      case kRemapButton:
+        dst[i] = 0;
+        if (a == 1 && valid_button(e.target)) moved |= 1u << e.target;
+        break;
+      case kRemapKeys:
+      case kRemapMouse: dst[i] = settle_output_slot(table, e, a, table.prev_src[i]); break;
+      default: break;
+    }
   }
+  table.prev_src = src;
+  for (; moved != 0; moved &= moved - 1) dst[static_cast<size_t>(std::countr_zero(moved))] = 1;
 }
 
 void apply_key_binds(KeyBindTable& table, const ButtonStates& states) {
   if (!table.enabled) return;
-  for (size_t i = 0; i < kButtonCount; ++i) {
-    if (table.keys[i].empty() || states[i] == table.held[i]) continue;
+  for (uint32_t changed = differing_mask(states, table.held); changed != 0; changed &= changed - 1) {
+    const auto i = static_cast<size_t>(std::countr_zero(changed));
+    if (table.keys[i].empty()) continue;
     send_keys(table.keys[i], states[i] == 1);
     table.held[i] = states[i];
   }
-}
-
-bool is_button_bound(const KeyBindTable& table, ButtonId id) {
-  return table.enabled && valid_button(id) && !table.keys[static_cast<size_t>(id)].empty();
 }
 
 bool has_key_binds(const KeyBindTable& table) {

@@ -15,7 +15,13 @@ void apply_remaps(RemapTable& table, const ButtonStates& src, ButtonStates& dst)
 // Presses or releases the lists of bound buttons whose state changed.
 void apply_key_binds(KeyBindTable& table, const ButtonStates& states);
 
-bool is_button_bound(const KeyBindTable& table, ButtonId id);
+inline bool valid_button(ButtonId id) { return id >= 0 && static_cast<size_t>(id) < kButtonCount; }
+
+// Asked for every report button on every pass, hence inline.
+inline bool is_button_bound(const KeyBindTable& table, ButtonId id) {
+  return table.enabled && valid_button(id) && !table.keys[static_cast<size_t>(id)].empty();
+}
+
 bool has_key_binds(const KeyBindTable& table);
 bool has_remaps(const RemapTable& table);
 

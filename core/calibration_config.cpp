@@ -39,12 +39,6 @@ double parse_double_or(std::string_view text, double fallback) {
   return info.consumed == 0 || info.out_of_range ? fallback : v;
 }
 
-double clamp_double(double v, double lo, double hi) {
-  if (v < lo) return lo;
-  if (v > hi) return hi;
-  return v;
-}
-
 void clamp_pct_pair(double& inner, double& outer) {
   inner = clamp_double(inner, 0.0, 100.0);
   outer = clamp_double(outer, 1.0, 100.0);

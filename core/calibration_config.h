@@ -110,7 +110,11 @@ int32_t parse_int_or(std::string_view text, int32_t fallback);
 double parse_double_or(std::string_view text, double fallback);
 
 // lo when v < lo, hi when v > hi, else v (a NaN comes back unchanged).
-double clamp_double(double v, double lo, double hi);
+inline double clamp_double(double v, double lo, double hi) {
+  if (v < lo) return lo;
+  if (v > hi) return hi;
+  return v;
+}
 // Inner to 0..100, outer to 1..100 and above inner unless both are 100.
 void clamp_pct_pair(double& inner, double& outer);
 int32_t clamp_byte_value(int32_t v);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/axis_shaping.h"
 #include "core/platform_files.h"
 
 namespace {
@@ -67,14 +68,6 @@ void send_mouse_move(int32_t dx, int32_t dy) {
   if (dx == 0 && dy == 0) return;
   const InjectedEvent e = mouse_event(dx, dy, kMouseMove);
   platform_send_input(&e, 1);
-}
-
-int32_t round_to_i32_saturating(double v) {
-  if (std::isnan(v)) return 0;
-  const double r = std::round(v);  // half-way cases away from zero
-  if (r >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-  if (r <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(r);
 }
 
 void move_mouse_from_stick(MouseAccumulator& acc, int16_t x, int16_t y, double sensitivity) {

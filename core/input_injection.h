@@ -49,7 +49,3 @@ void send_mouse_move(int32_t dx, int32_t dy);
 // At most one step per tick value: adds the deflection times
 // sensitivity / 32767 and sends the whole units, keeping the remainder.
 void move_mouse_from_stick(MouseAccumulator& acc, int16_t x, int16_t y, double sensitivity);
-
-// Nearest 32-bit integer, half-way away from zero; saturates at the 32-bit
-// limits, and nan gives 0.
-int32_t round_to_i32_saturating(double v);

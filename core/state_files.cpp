@@ -1,9 +1,13 @@
 #include "core/state_files.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <utility>
 
+#include "core/button_masks.h"
 #include "core/platform_files.h"
 
 KeyStateWriter key_state_writer;
@@ -15,8 +19,8 @@ constexpr uint64_t kKeyStateRefreshMs = 200;
 constexpr uint64_t kAxisStateMinGapMs = 20;
 constexpr uint64_t kAxisStateRefreshMs = 50;
 
-// A line built in place: the longest axis line is under 160 bytes and the
-// longest key line under 200, so the hot path allocates nothing to build it.
+// A line built in place: the longest axis line is under 160 bytes, so the
+// hot path allocates nothing to build it.
 struct LineBuffer {
   char text[256];
   size_t size = 0;
@@ -27,6 +31,37 @@ struct LineBuffer {
   void append_number(int32_t v) { size = static_cast<size_t>(std::to_chars(text + size, text + sizeof text, v).ptr - text); }
   std::string_view view() const { return {text, size}; }
 };
+
+// Each button name with the comma that joins it to the one before, padded
+// to a fixed width, so that every name lands in the key line with one
+// fixed-size copy (the padding behind it is overwritten by what follows).
+struct JoinedName {
+  std::array<char, 16> text{};
+  size_t size = 0;
+};
+
+const std::array<JoinedName, kButtonCount> kJoinedNames = [] {
+  std::array<JoinedName, kButtonCount> names;
+  for (size_t i = 0; i < kButtonCount; ++i) {
+    names[i].text[0] = ',';
+    std::copy(ButtonNames[i].begin(), ButtonNames[i].end(), names[i].text.begin() + 1);
+    names[i].size = 1 + ButtonNames[i].size();
+  }
+  return names;
+}();
+
+void write_key_line(const WideString& path, const ButtonStates& states) {
+  char text[kButtonCount * sizeof(JoinedName::text) + 1];
+  size_t size = 0;
+  for (uint32_t pressed = pressed_mask(states); pressed != 0; pressed &= pressed - 1) {
+    const JoinedName& name = kJoinedNames[static_cast<size_t>(std::countr_zero(pressed))];
+    std::memcpy(text + size, name.text.data(), sizeof name.text);
+    size += name.size;
+  }
+  text[size++] = '\n';
+  const size_t first = size > 1 ? 1 : 0;  // no comma before the first name
+  replace_state_file(path, std::string_view(text + first, size - first));
+}
 
 void write_axis_line(const AxisStateWriter& w) {
   const std::pair<std::string_view, int32_t> fields[] = {
@@ -65,14 +100,7 @@ void write_key_state(KeyStateWriter& w, const ButtonStates& states) {
   // change or the next 200 ms like any other.
   w.last_states = states;
   w.last_write_ms = now;
-  LineBuffer line;
-  for (size_t i = 0; i < kButtonCount; ++i) {
-    if (!states[i]) continue;
-    if (line.size) line.append(",");
-    line.append(ButtonNames[i]);
-  }
-  line.append("\n");
-  replace_state_file(w.path, line.view());
+  write_key_line(w.path, states);
 }
 
 void write_axis_state(AxisStateWriter& w, int16_t lx, int16_t ly, int16_t rx, int16_t ry, int16_t lx_raw,

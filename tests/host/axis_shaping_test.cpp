@@ -25,6 +25,28 @@ TEST(IntegerHelpers, ClampNegateRound) {
   for (const auto& r : rounds) EXPECT_EQ(round_to_i16(r.v), r.expected) << r.v;
 }
 
+// The rounding without the library call gives std::round's result,
+// saturated, for every magnitude up to past the 32-bit limits.
+TEST(IntegerHelpers, RoundToI32IsStdRoundSaturated) {
+  auto expected = [](double v) -> int32_t {
+    const double r = std::round(v);
+    if (r >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+    if (r <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(r);
+  };
+  uint64_t x = 88172645463325252ull;
+  for (int i = 0; i < 200000; ++i) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    const double scale = std::ldexp(1.0, static_cast<int>(x % 34));  // up to 2^33
+    const double v = (static_cast<double>(x >> 11) / 9007199254740992.0 * 2.0 - 1.0) * scale;
+    for (double w : {v, std::floor(v) + 0.5, std::floor(v) - 0.5, std::nextafter(std::floor(v) + 0.5, 0.0)})
+      ASSERT_EQ(round_to_i32_saturating(w), expected(w)) << w;
+  }
+  for (double w : {2147483646.5, 2147483646.4999998, -2147483647.5, -2147483648.5, 1e300, -1e300, std::numeric_limits<double>::infinity()})
+    EXPECT_EQ(round_to_i32_saturating(w), expected(w)) << w;
+  EXPECT_EQ(round_to_i32_saturating(kNaN), 0);
+}
+
 TEST(AxisRanges, CalibrateRescaleClamp) {
   const struct {
     int16_t v, min, max, expected;

@@ -1,6 +1,7 @@
 // Builds pad packets for the tests, the fuzz seeds and the benchmark.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,14 +18,18 @@ struct PacketFields {
 
 // The CRC the pad computes, written as the plain bit loop so the tests do
 // not check the decoder against itself.
-inline uint16_t reference_crc(const std::vector<uint8_t>& bytes) {
+inline uint16_t reference_crc(const uint8_t* bytes, size_t n) {
   uint16_t crc = 0xFFFF;
-  for (uint8_t b : bytes) {
-    crc = static_cast<uint16_t>(crc ^ (b << 8));
+  for (size_t i = 0; i < n; ++i) {
+    crc = static_cast<uint16_t>(crc ^ (bytes[i] << 8));
     for (int k = 0; k < 8; ++k)
       crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
   }
   return crc;
+}
+
+inline uint16_t reference_crc(const std::vector<uint8_t>& bytes) {
+  return reference_crc(bytes.data(), bytes.size());
 }
 
 inline void put_le(std::vector<uint8_t>& out, uint64_t v, int bytes) {

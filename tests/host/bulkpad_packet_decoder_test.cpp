@@ -42,21 +42,71 @@ TEST(Crc16CcittFalse, CheckValueAndLittleEndianField) {
   EXPECT_FALSE(packet_is_good(p.data()));
 }
 
-TEST(Crc16CcittFalse, MatchesTheBitLoop) {
-  auto bit_loop = [](const uint8_t* b, size_t n) {
-    uint16_t crc = 0xFFFF;
-    for (size_t i = 0; i < n; ++i) {
-      crc = static_cast<uint16_t>(crc ^ (b[i] << 8));
-      for (int k = 0; k < 8; ++k)
-        crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
-    }
-    return crc;
-  };
-  uint8_t bytes[26];
+TEST(Crc16CcittFalse, MatchesTheBitLoopAtAnyLength) {
+  uint8_t bytes[64];
   uint32_t x = 12345;
   for (int round = 0; round < 2000; ++round) {
-    for (uint8_t& b : bytes) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 16);
-    ASSERT_EQ(crc16_ccitt_false(bytes, 26), bit_loop(bytes, 26));
+    const size_t n = static_cast<size_t>(round) % (sizeof bytes + 1);
+    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 16);
+    ASSERT_EQ(crc16_ccitt_false(bytes, n), reference_crc(bytes, n)) << n;
+  }
+}
+
+// The packet CRC as the bit loop computes it, as a decoder form, so that the
+// decoder can be run over it and its results compared.
+void bit_loop_crcs(const uint8_t* first, size_t count, uint16_t* crcs) {
+  for (size_t i = 0; i < count; ++i) crcs[i] = reference_crc(first + i * kPacketSize, kPacketSize - 2);
+}
+
+// Runs the decoder over one CRC form for the life of the object.
+class DecodeWith {
+ public:
+  explicit DecodeWith(PacketCrcKernel kernel) { packet_crcs = kernel; }
+  ~DecodeWith() { packet_crcs = saved_; }
+  DecodeWith(const DecodeWith&) = delete;
+  DecodeWith& operator=(const DecodeWith&) = delete;
+
+ private:
+  PacketCrcKernel saved_ = packet_crcs;
+};
+
+struct CrcForm {
+  const char* name;
+  PacketCrcKernel kernel;
+  bool available;
+};
+
+std::vector<CrcForm> crc_forms() {
+  return {{"plain", packet_crcs_plain, true},
+          {"carry-less", packet_crcs_carryless, carryless_crc_supported()}};
+}
+
+TEST(PacketCrc, EveryFormIsTheBitLoop) {
+  // The CRC is affine in the message bits: agreeing on the zero message and
+  // on each single-bit message means agreeing on every message. Random
+  // windows, in batches of every size, cover the lanes and the tail.
+  std::vector<std::vector<uint8_t>> messages(1, std::vector<uint8_t>(kPacketSize));
+  for (size_t bit = 0; bit < (kPacketSize - 2) * 8; ++bit) {
+    messages.emplace_back(kPacketSize);
+    messages.back()[bit / 8] = static_cast<uint8_t>(0x80 >> (bit % 8));
+  }
+  uint32_t x = 777;
+  for (int round = 0; round < 3000; ++round) {
+    messages.emplace_back(kPacketSize * (1 + static_cast<size_t>(round) % 9));
+    for (uint8_t& b : messages.back()) b = static_cast<uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
+  }
+  for (const CrcForm& form : crc_forms()) {
+    if (!form.available) {
+      ADD_FAILURE() << "this processor lacks the " << form.name << " form: only the others are tested";
+      continue;
+    }
+    for (const auto& m : messages) {
+      const size_t count = m.size() / kPacketSize;
+      uint16_t got[9], want[9];
+      form.kernel(m.data(), count, got);
+      bit_loop_crcs(m.data(), count, want);
+      for (size_t i = 0; i < count; ++i) ASSERT_EQ(got[i], want[i]) << form.name << ", window " << i;
+    }
   }
 }
 
@@ -277,6 +327,83 @@ TEST(PacketDecoder, CutsDoNotChangeTheResult) {
     ASSERT_GE(whole.stats.packets, 34u) << round;  // at most two packets lost per damage
     ASSERT_LE(whole.stats.crc_fail, 6u) << round;
   }
+}
+
+// What a decoder run leaves behind, compared field by field.
+struct Outcome {
+  uint64_t packets, crc_fail, drops, non_mono, inter_count;
+  double age_sum, age_max, inter_sum;
+  uint32_t seq, buttons;
+  int16_t lx;
+  uint16_t dpad;
+  size_t fill;
+  bool resyncing;
+  bool operator==(const Outcome&) const = default;
+};
+
+Outcome decode(const std::vector<uint8_t>& stream, const std::vector<size_t>& reads) {
+  Stream s;
+  size_t at = 0;
+  double host_us = 0.0;
+  for (size_t len : reads) {
+    s.feed(std::vector<uint8_t>(stream.begin() + static_cast<long>(at),
+                                stream.begin() + static_cast<long>(at + len)),
+           host_us += 90.0);
+    at += len;
+  }
+  const StreamStats& t = s.stats;
+  return {t.packets, t.crc_fail, t.drops, t.non_mono, t.inter_count, t.age_sum, t.age_max, t.inter_sum,
+          s.sample.seq.load(), s.sample.buttons.load(), s.sample.lx.load(), s.sample.dpad.load(),
+          s.carry.fill, s.carry.resyncing};
+}
+
+// Streams of good packets, packets with a spoiled CRC, lost and extra bytes
+// and runs of noise, cut into reads of random sizes: every CRC form finds
+// the same packets as the bit loop, noise windows that happen to pass
+// included.
+TEST(PacketDecoder, EveryCrcFormDecodesRandomStreamsAsTheBitLoop) {
+  uint32_t rng = 4242;
+  auto next = [&rng](uint32_t n) { return ((rng = rng * 1664525u + 1013904223u) >> 8) % n; };
+  uint64_t packets = 0, failures = 0, drops = 0, non_mono = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<uint8_t> stream;
+    for (uint32_t seq = 1; stream.size() < 4000; seq += next(8) == 0 ? next(5) - 2 : 1) {
+      switch (next(12)) {
+        case 0: append(stream, make_packet_seq(seq, seq * 125, false)); break;
+        case 1: stream.push_back(static_cast<uint8_t>(next(256))); break;
+        case 2:
+          if (!stream.empty()) stream.pop_back();
+          break;
+        case 3:
+          for (uint32_t n = next(200); n > 0; --n) stream.push_back(static_cast<uint8_t>(next(256)));
+          break;
+        default: append(stream, make_packet_seq(seq, seq * 125)); break;
+      }
+    }
+    std::vector<size_t> reads;
+    for (size_t at = 0; at < stream.size();) {
+      reads.push_back(std::min<size_t>(1 + next(next(2) ? 64 : 600), stream.size() - at));
+      at += reads.back();
+    }
+    Outcome want;
+    {
+      DecodeWith bit_loop(bit_loop_crcs);
+      want = decode(stream, reads);
+    }
+    for (const CrcForm& form : crc_forms()) {
+      if (!form.available) continue;  // reported by PacketCrc.EveryFormIsTheBitLoop
+      DecodeWith with(form.kernel);
+      ASSERT_TRUE(decode(stream, reads) == want) << form.name << ", round " << round;
+    }
+    packets += want.packets;
+    failures += want.crc_fail;
+    drops += want.drops;
+    non_mono += want.non_mono;
+  }
+  EXPECT_GT(packets, 20000u);
+  EXPECT_GT(failures, 3000u);
+  EXPECT_GT(drops, 1000u);
+  EXPECT_GT(non_mono, 1000u);
 }
 
 TEST(PacketDecoder, DroppedCarryStartsClean) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/axis_shaping.h"
 #include "platform/host_clock.h"
 #include "platform/input_recorder.h"
 
