@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/button_mapping.h"
 #include "core/config_files.h"
 #include "core/win_text.h"
 #include "reportpad_feeder/command_line.h"
@@ -105,6 +106,7 @@ int stream(ReportpadOptions& o, Device& device) {
   CancelIo(device.handle);
   reader.join();
   output.join();
+  release_held_inputs();
   CloseHandle(event.h);
   event.h = nullptr;
   free_preparsed(device.info);

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/button_mapping.h"
 #include "core/config_files.h"
 #include "core/win_text.h"
 #include "reportpad_feeder/sample_handoff.h"
@@ -52,6 +53,7 @@ int stream(SyspadOptions& o, int32_t slot) {
   h.stop.store(true);
   poller.join();
   output.join();
+  release_held_inputs();
   if (gamepad_enabled) reportpad::vigem_link_close(pad);
   return 0;
 }
