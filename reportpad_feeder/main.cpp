@@ -10,12 +10,14 @@
 
 #include "core/button_mapping.h"
 #include "core/config_files.h"
+#include "core/console_control_win32.h"
 #include "core/win_text.h"
 #include "reportpad_feeder/command_line.h"
 #include "reportpad_feeder/hid_discovery_win32.h"
 #include "reportpad_feeder/output_pacer.h"
 #include "reportpad_feeder/report_parsing_win32.h"
 #include "reportpad_feeder/sample_handoff.h"
+#include "reportpad_feeder/stop_request.h"
 #include "reportpad_feeder/vigem_link.h"
 
 using namespace reportpad;
@@ -88,6 +90,9 @@ int stream(ReportpadOptions& o, Device& device) {
   if (!o.shared.kbm.empty()) set_config_path(kbm, o.shared.kbm);
   VigemLink pad;
   bool gamepad_enabled = o.shared.gamepad_enabled;
+  // From here a console event stops the feeder through the shutdown below,
+  // so the virtual pad is never left plugged in.
+  install_stop_handler();
   if (gamepad_enabled && !vigem_link_open(pad, o.shared.vigem_dll)) return 5;
   std::vector<uint8_t> buffer(device.info.input_report_length, 0);
   OVERLAPPED overlapped{};
@@ -101,7 +106,7 @@ int stream(ReportpadOptions& o, Device& device) {
   std::thread output(output_loop, make_output_closure(o.upsample_hz, h.stop, h.new_data, h.mutex, h.has_state,
                                                       h.latest, kbm, gamepad_enabled, pad, h.out_count, rates));
   std::cout << "Streaming... Press Ctrl+C to stop.\n" << std::flush;
-  reportpad::wait_for_ctrl_c();
+  wait_for_stop();
   h.stop.store(true);
   CancelIo(device.handle);
   reader.join();
@@ -136,4 +141,8 @@ int run(int argc, wchar_t** argv) {
 
 }  // namespace
 
-int wmain(int argc, wchar_t** argv) { return run(argc, argv); }
+int wmain(int argc, wchar_t** argv) {
+  const int exit_code = run(argc, argv);
+  signal_shutdown_finished();
+  return exit_code;
+}

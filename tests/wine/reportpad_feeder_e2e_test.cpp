@@ -183,4 +183,40 @@ TEST_F(ReportpadE2e, NoGamepadNeedsNoLibraryAndSubmitsNothing) {
   EXPECT_FALSE(fs::exists(log()));
 }
 
+// Ctrl+C in the program's own console takes the same way out as the key
+// poll: threads joined, a key bind still held released, the pad removed.
+TEST_F(ReportpadE2e, ConsoleCtrlCStopsCleanlyAndReleasesAHeldKeyBind) {
+  write_text_file(dir_ + "/binds.txt", "A=0x82\n");
+  WineProcess watch = start_key_watch(dir_, {"0x82"});
+  WineProcessGuard watch_guard{watch};
+  ASSERT_TRUE(wine_wait_for_text(watch, 30, "watching"));
+  const FakeHid pad{"", "reportpad_e2e_console_stop", kDualSense};
+  ASSERT_NO_FATAL_FAILURE(serve(pad, "sleep 300\nrepeat 5000 4 01808080800000002800000000000000\n", false));
+  WineProcess p = start_in_console(
+      {"--path", pad.pipe_path(), "--keybinds", to_windows_path(dir_ + "/binds.txt"), "--upsample-hz", "500"});
+  WineProcessGuard guard{p};
+  ASSERT_TRUE(wine_wait_for_text(watch, 60, "0x82 down")) << wine_read_out(watch) << wine_read_err(p);
+  ASSERT_TRUE(wait_for_log("vigem_target_x360_update", 30)) << log_tail();
+  wine_interrupt(p);
+  const WineResult r = wine_wait(p);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(ends_with(read_text_file(log()), kPadRemovedLog)) << log_tail();
+  EXPECT_TRUE(wine_wait_for_text(watch, 10, "0x82 up")) << wine_read_out(watch);
+}
+
+// The key poll counts keys held down now: a C typed earlier followed by
+// Ctrl alone (a Ctrl shortcut in another window) is no Ctrl+C.
+TEST_F(ReportpadE2e, CTappedThenCtrlAloneLaterKeepsItRunning) {
+  const FakeHid pad{"", "reportpad_e2e_c_then_ctrl", kDualSense};
+  ASSERT_NO_FATAL_FAILURE(serve(pad, "", false));
+  WineProcess p = start_feeder({"--path", pad.pipe_path()});
+  WineProcessGuard guard{p};
+  ASSERT_TRUE(wine_wait_for_text(p, 30, "Streaming...")) << wine_read_err(p);
+  ASSERT_TRUE(desk().keys({"0x43+", "0x43-", "w400", "0x11+", "w600", "0x11-", "w1000"}));
+  EXPECT_EQ(read_text_file(log()).find("vigem_target_remove"), std::string::npos) << log_tail();
+  const WineResult r = stop(p);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(ends_with(read_text_file(log()), kPadRemovedLog)) << log_tail();
+}
+
 }  // namespace

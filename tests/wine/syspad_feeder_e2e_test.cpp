@@ -119,4 +119,27 @@ TEST_F(SyspadE2e, AnEmptySlotStreamsNothingAndStillStops) {
   EXPECT_FALSE(fs::exists(log()));
 }
 
+// Ctrl+C in the program's own console takes the same way out as the key
+// poll: threads joined, a key bind still held released, the pad removed.
+TEST_F(SyspadE2e, ConsoleCtrlCStopsCleanlyAndReleasesAHeldKeyBind) {
+  write_text_file(dir_ + "/binds.txt", "A=0x83\n");
+  WineProcess watch = start_key_watch(dir_, {"0x83"});
+  WineProcessGuard watch_guard{watch};
+  ASSERT_TRUE(wine_wait_for_text(watch, 30, "watching"));
+  slots("0 0 1000 0 0 0 0 0 0\n");
+  WineProcess p = wine_start({dir_ + "/syspad_feeder.exe",
+                              {"--keybinds", to_windows_path(dir_ + "/binds.txt"), "--upsample-hz", "500"},
+                              env_,
+                              dir_,
+                              90.0});
+  WineProcessGuard guard{p};
+  ASSERT_TRUE(wine_wait_for_text(watch, 60, "0x83 down")) << wine_read_out(watch) << wine_read_err(p);
+  ASSERT_TRUE(wait_for_log("vigem_target_x360_update", 30)) << log_tail();
+  wine_interrupt(p);
+  const WineResult r = wine_wait(p);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(ends_with(read_text_file(log()), kPadRemovedLog)) << log_tail();
+  EXPECT_TRUE(wine_wait_for_text(watch, 10, "0x83 up")) << wine_read_out(watch);
+}
+
 }  // namespace
