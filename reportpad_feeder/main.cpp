@@ -70,7 +70,7 @@ struct Event {
 };
 
 int open_device(const ReportpadOptions& o, Device& device) {
-  if (!o.path.empty()) device.info.path = o.path;
+  if (!o.path.empty()) device.info = device_at_path(o.path);
   else device.info = select_hid_device(o.vid, o.pid, o.usage_page, o.usage);
   if (device.info.path.empty()) return fail("No HID device found.\n", 2);
   device.handle = CreateFileW(as_wchar(device.info.path), GENERIC_READ | GENERIC_WRITE,

@@ -36,16 +36,7 @@ bool hid_read_usages(void* preparsed, uint16_t usage_page, uint16_t* usages, uin
                                 length) == kHidStatusSuccess;
 }
 
-std::vector<HidDeviceInfo> enumerate_hid_devices(uint16_t vendor_id, uint16_t product_id, uint16_t usage_page,
-                                                 uint16_t usage) {
-  std::vector<HidDeviceInfo> out;
-  auto pass = [](uint16_t filter, uint16_t value) { return filter == 0 || filter == value; };
-  for (const HidDeviceInfo& d : g_devices)
-    if (pass(vendor_id, d.vendor_id) && pass(product_id, d.product_id) && pass(usage_page, d.usage_page) &&
-        pass(usage, d.usage))
-      out.push_back(d);
-  return out;
-}
+std::vector<HidDeviceInfo> list_hid_interfaces() { return g_devices; }
 
 int64_t pacer_counter() { return g_counter.fetch_add(g_counter_step); }
 int64_t pacer_frequency() { return 10000000; }

@@ -6,7 +6,7 @@
 
 #include "reportpad_feeder/hid_discovery.h"
 
-// The interfaces that enumerate_hid_devices finds (before its filters).
+// The interfaces that list_hid_interfaces finds.
 void host_set_hid_devices(std::vector<reportpad::HidDeviceInfo> devices);
 // The counter reads `value` first and grows by `step_per_read` per read.
 void host_set_pacer_counter(int64_t value, int64_t step_per_read);
