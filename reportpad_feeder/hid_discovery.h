@@ -27,6 +27,7 @@ struct HidValueCaps {
   uint16_t usage_max = 0;
   int32_t logical_min = 0;
   int32_t logical_max = 0;
+  uint16_t bit_size = 0;  // of the field in the report; 0 when not known
 };
 
 struct HidButtonCaps {

@@ -88,6 +88,7 @@ HidValueCaps to_portable(const HIDP_VALUE_CAPS& c) {
   HidValueCaps v = with_usages<HidValueCaps>(c);
   v.logical_min = c.LogicalMin;
   v.logical_max = c.LogicalMax;
+  v.bit_size = c.BitSize;
   return v;
 }
 

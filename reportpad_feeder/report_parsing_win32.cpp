@@ -34,6 +34,10 @@ bool hid_read_usages(void* preparsed, uint16_t usage_page, uint16_t* usages, uin
   return true;
 }
 
+uint32_t hid_max_usage_list_length(void* preparsed, uint16_t usage_page) {
+  return HidP_MaxUsageListLength(HidP_Input, usage_page, static_cast<PHIDP_PREPARSED_DATA>(preparsed));
+}
+
 ReaderClosure make_reader_closure(std::atomic<bool>& stop, OVERLAPPED& overlapped, HANDLE& device,
                                   std::vector<uint8_t>& buffer, HidDeviceInfo& info, std::mutex& mutex,
                                   ControllerState& latest, bool& has_state, std::atomic<bool>& new_data,

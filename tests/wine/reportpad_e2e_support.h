@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -70,12 +71,15 @@ struct DesktopFeeder {
   }
 };
 
+// Polls the file until it holds `needle`; bounded by the clock, since a log
+// that keeps growing makes each read slower.
 inline bool wait_for_file_text(const std::string& path, const std::string& needle, double seconds) {
-  for (int i = 0; i < seconds * 20; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
     if (read_text_file(path).find(needle) != std::string::npos) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
     usleep(50000);
   }
-  return false;
 }
 
 inline std::string file_tail(const std::string& path, size_t n = 600) {

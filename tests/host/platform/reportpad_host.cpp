@@ -17,6 +17,23 @@ std::atomic<int64_t> g_counter_step{0};
 }  // namespace
 
 void host_set_hid_devices(std::vector<reportpad::HidDeviceInfo> devices) { g_devices = std::move(devices); }
+reportpad::HidDeviceInfo device_from_description(const HidDescription& d) {
+  reportpad::HidDeviceInfo info;
+  info.path = u"\\\\?\\hid#test";
+  info.vendor_id = d.vid;
+  info.product_id = d.pid;
+  info.usage_page = d.page;
+  info.usage = d.usage;
+  info.input_report_length = d.length;
+  info.preparsed_data = const_cast<HidDescription*>(&d);
+  for (const HidValueField& f : d.values)
+    info.value_caps.push_back({f.page, false, f.usage, f.usage, f.logical_min, f.logical_max,
+                               static_cast<uint16_t>(f.bit_size)});
+  for (const HidButtonField& f : d.buttons)
+    info.button_caps.push_back({f.page, f.is_range, f.usage_min, f.is_range ? f.usage_max : f.usage_min});
+  return info;
+}
+
 void host_set_pacer_counter(int64_t value, int64_t step_per_read) {
   g_counter = value;
   g_counter_step = step_per_read;
@@ -34,6 +51,10 @@ bool hid_read_usages(void* preparsed, uint16_t usage_page, uint16_t* usages, uin
                      size_t length) {
   return hid_description_usages(*static_cast<const HidDescription*>(preparsed), usage_page, usages, count, report,
                                 length) == kHidStatusSuccess;
+}
+
+uint32_t hid_max_usage_list_length(void* preparsed, uint16_t usage_page) {
+  return hid_description_max_usages(*static_cast<const HidDescription*>(preparsed), usage_page);
 }
 
 std::vector<HidDeviceInfo> list_hid_interfaces() { return g_devices; }
