@@ -108,7 +108,9 @@ int stream(ReportpadOptions& o, Device& device) {
   std::cout << "Streaming... Press Ctrl+C to stop.\n" << std::flush;
   wait_for_stop();
   h.stop.store(true);
-  CancelIo(device.handle);
+  // The reader's pending read, named: CancelIo here would cancel only this
+  // thread's I/O.
+  CancelIoEx(device.handle, &overlapped);
   reader.join();
   output.join();
   release_held_inputs();

@@ -52,6 +52,41 @@ uint32_t hat_direction(int32_t value, const HidValueCaps& cap);
 int16_t scale_axis_i16(int32_t value, const HidValueCaps& cap);
 uint8_t scale_axis_u8(int32_t value, const HidValueCaps& cap);
 
+// ---- the reader thread's read cycle ----------------------------------------
+
+enum class ReadStart { completed, pending, failed };
+constexpr uint32_t kReadWaitMs = 100;
+
+// One read of the reader thread over `io`, the platform's overlapped read
+// on the device (Windows layer; scripted in the host tests):
+//   io.start(n)          posts the read: completed at once (n bytes),
+//                        pending, or failed
+//   io.wait(ms)          true when the pending read completed within ms
+//   io.cancel()          cancels this read
+//   io.collect(wait, n)  its result, waiting for it when `wait`; true with
+//                        n bytes when it delivered data
+//   io.sleep_1ms()
+// Returns the byte count of the report to parse, 0 for none.
+template <typename Io>
+uint32_t read_one_report(Io& io) {
+  uint32_t n = 0;
+  switch (io.start(n)) {
+    case ReadStart::completed:
+      return n;
+    case ReadStart::failed:
+      io.sleep_1ms();
+      return 0;
+    case ReadStart::pending:
+      break;
+  }
+  if (io.wait(kReadWaitMs)) return io.collect(false, n) ? n : 0;
+  // A read that completes between the time-out and the cancel still counts
+  // (it may be the pad's only report of a button release); either way the
+  // read is finished with the buffer before the next one.
+  io.cancel();
+  return io.collect(true, n) ? n : 0;
+}
+
 // Windows layer (HidP_GetUsageValue / HidP_GetUsages on the input report,
 // link collection 0). False unless the call returned HIDP_STATUS_SUCCESS.
 bool hid_read_usage_value(void* preparsed, uint16_t usage_page, uint16_t usage, const uint8_t* report,
