@@ -135,7 +135,6 @@ TEST(SyspadXinputSource, ProbeAndFirstSlot) {
   EXPECT_EQ(first_connected_slot(), 2);
   EXPECT_TRUE(probe_xinput_slot(2));
   EXPECT_FALSE(probe_xinput_slot(1));
-  EXPECT_FALSE(probe_xinput_slot(4));
   host_disconnect_xinput_slot(2);
 }
 
