@@ -183,6 +183,30 @@ TEST_F(ReportpadE2e, NoGamepadNeedsNoLibraryAndSubmitsNothing) {
   EXPECT_FALSE(fs::exists(log()));
 }
 
+// Without --vigem-dll the library is looked for beside the program and in
+// the system folder, never in the current folder.
+TEST_F(ReportpadE2e, ViGEmClientOnlyFromBesideTheProgram) {
+  const FakeHid pad{"", "reportpad_e2e_vigem_place", kDualSense};
+  ASSERT_NO_FATAL_FAILURE(serve(pad, "", false));
+  const std::string elsewhere = dir_ + "/elsewhere";
+  fs::create_directory(elsewhere);
+  fs::rename(dir_ + "/ViGEmClient.dll", elsewhere + "/ViGEmClient.dll");
+  const WineResult refused = feeder({"--path", pad.pipe_path()}, elsewhere);
+  EXPECT_EQ(refused.exit_code, 5) << refused.out;
+  EXPECT_EQ(refused.err, "Failed to load ViGEmClient.dll.\n");
+  EXPECT_FALSE(fs::exists(log()));
+
+  fs::rename(elsewhere + "/ViGEmClient.dll", dir_ + "/ViGEmClient.dll");
+  WineProcess p = wine_start({dir_ + "/reportpad_feeder.exe", {"--path", pad.pipe_path()}, env_, elsewhere, 90.0});
+  WineProcessGuard guard{p};
+  ASSERT_TRUE(wine_wait_for_text(p, 30, "Streaming...")) << wine_read_err(p);
+  wine_interrupt(p);
+  const WineResult loaded = wine_wait(p);
+  EXPECT_EQ(loaded.exit_code, 0) << loaded.err;
+  EXPECT_EQ(read_text_file(log()), "attach\nvigem_alloc\nvigem_connect ok=1\nvigem_target_x360_alloc\n"
+                                   "vigem_target_add ok=1\n" + kPadRemovedLog);
+}
+
 // Ctrl+C in the program's own console takes the same way out as the key
 // poll: threads joined, a key bind still held released, the pad removed.
 TEST_F(ReportpadE2e, ConsoleCtrlCStopsCleanlyAndReleasesAHeldKeyBind) {
