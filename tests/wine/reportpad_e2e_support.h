@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "fake_usb_devices.h"
 #include "wine_runner.h"
 
 // Text-mode console streams end lines in CR LF.
@@ -107,15 +108,68 @@ inline WineProcess start_key_watch(const std::string& dir, const std::vector<std
   return wine_start(c);
 }
 
+// One test's folder with a feeder, desktop_keys.exe, the stand-in
+// ViGEmClient.dll beside the program and the stand-ins the test names; the
+// pad's log; runs to their end, on the test's own desktop, or in its
+// console.
+class FeederTest : public ::testing::Test {
+ protected:
+  // `program` and `standins`: paths under the win64 build; `prefix` names
+  // the folder and the desktop.
+  void make_bench(const std::string& prefix, const std::string& program, std::vector<std::string> standins) {
+    namespace fs = std::filesystem;
+    name_ = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    prefix_ = prefix;
+    exe_ = fs::path(program).filename().string();
+    dir_ = make_test_dir(prefix + "_" + name_);
+    standins.push_back(program);
+    standins.push_back("/tests/standins/desktop_keys/desktop_keys.exe");
+    for (const std::string& f : standins) fs::copy_file(win64_dir() + f, dir_ + "/" + fs::path(f).filename().string());
+    fs::copy_file(win64_dir() + "/tests/standins/vigem/full/ViGEmClient.dll", dir_ + "/ViGEmClient.dll");
+    env_ = {{"VIGEM_STANDIN_LOG", to_windows_path(log())}};
+  }
+
+  std::string log() const { return dir_ + "/vigem.log"; }
+
+  // A run to its end (for runs that end by themselves), in `cwd` or the
+  // program's folder.
+  WineResult feeder(const std::vector<std::string>& args, const std::string& cwd = "") const {
+    WineResult r = wine_run({dir_ + "/" + exe_, args, env_, cwd.empty() ? dir_ : cwd, 60.0});
+    r.out = strip_cr(wide_output_to_utf8(r.out));
+    r.err = strip_cr(wide_output_to_utf8(r.err));
+    return r;
+  }
+
+  // A run in the test's console, stopped by a console Ctrl+C (SIGINT).
+  WineProcess start_in_console(const std::vector<std::string>& args, const std::string& cwd = "") const {
+    return wine_start({dir_ + "/" + exe_, args, env_, cwd.empty() ? dir_ : cwd, 90.0});
+  }
+
+  // A console Ctrl+C to a run of start_in_console that holds `key` (C
+  // notation, as key_watch prints it) through a key bind: it ends with exit
+  // code 0, the pad removed and the key released.
+  void expect_clean_console_stop(WineProcess& p, const WineProcess& watch, const std::string& key) const {
+    wine_interrupt(p);
+    const WineResult r = wine_wait(p);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(ends_with(read_text_file(log()), kPadRemovedLog)) << log_tail();
+    EXPECT_TRUE(wine_wait_for_text(watch, 10, key + " up")) << wine_read_out(watch);
+  }
+
+  DesktopFeeder desk() const { return {dir_, exe_, prefix_ + "_" + name_ + "_" + std::to_string(getpid()), env_}; }
+  WineProcess start_feeder(const std::vector<std::string>& args) const { return desk().start(args); }
+  WineResult stop(WineProcess& p) const { return desk().stop(p); }
+  bool wait_for_log(const std::string& needle, double seconds) const { return wait_for_file_text(log(), needle, seconds); }
+  std::string log_tail() const { return file_tail(log()); }
+
+  std::string name_, prefix_, exe_, dir_;
+  std::vector<std::pair<std::string, std::string>> env_;
+};
+
 // ---- reportpad_feeder's HID pads ------------------------------------------
 
 inline const char* const kHidInterface = "{4d1e55b2-f16f-11cf-88cb-001111000030}";
 inline const char* const kHidClass = "{745a17a0-74d3-11d0-b6fe-00a0c90f57da}";
-
-inline std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
 // One fake HID interface: its instance id, the pipe it opens, its description.
 struct FakeHid {
@@ -134,35 +188,17 @@ struct FakeHid {
   std::string pipe_path() const { return "\\\\.\\pipe\\" + pipe; }
 };
 
-inline std::string reg_string(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '\\' || c == '"') out.push_back('\\');
-    out.push_back(c);
-  }
-  return "\"" + out + "\"";
-}
-
-// One test's folder with reportpad_feeder, hid.dll, the pad server, the
-// desktop keys and the stand-in ViGEmClient.dll beside the program.
-class HidFeederTest : public ::testing::Test {
+// reportpad_feeder with our hid.dll and the pad server.
+class HidFeederTest : public FeederTest {
  protected:
   void SetUp() override {
-    namespace fs = std::filesystem;
-    name_ = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    dir_ = make_test_dir("reportpad_" + name_);
-    const std::string w = win64_dir();
-    for (const char* f : {"/reportpad_feeder/reportpad_feeder.exe", "/tests/standins/hid/hid.dll",
-                          "/tests/standins/hid/hid_pipe_server.exe", "/tests/standins/desktop_keys/desktop_keys.exe"})
-      fs::copy_file(w + f, dir_ + "/" + fs::path(f).filename().string());
-    fs::copy_file(w + "/tests/standins/vigem/full/ViGEmClient.dll", dir_ + "/ViGEmClient.dll");
-    env_ = {{"PADFEED_HID_DIR", to_windows_path(dir_)}, {"VIGEM_STANDIN_LOG", to_windows_path(log())}};
+    make_bench("reportpad", "/reportpad_feeder/reportpad_feeder.exe",
+               {"/tests/standins/hid/hid.dll", "/tests/standins/hid/hid_pipe_server.exe"});
+    env_.push_back({"PADFEED_HID_DIR", to_windows_path(dir_)});
   }
   void TearDown() override {
     for (WineProcess& p : servers_) wine_kill(p);
   }
-
-  std::string log() const { return dir_ + "/vigem.log"; }
 
   void register_devices(const std::vector<FakeHid>& devices) {
     const std::string root = "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\";
@@ -197,30 +233,6 @@ class HidFeederTest : public ::testing::Test {
     ASSERT_TRUE(wine_wait_for_text(servers_.back(), 60, "ready")) << wine_read_err(servers_.back());
   }
 
-  // A run to its end (for runs that end by themselves).
-  WineResult feeder(const std::vector<std::string>& args, const std::string& cwd = "") {
-    WineCommand c{dir_ + "/reportpad_feeder.exe", args, env_, cwd.empty() ? dir_ : cwd, 60.0};
-    WineResult r = wine_run(c);
-    r.out = strip_cr(wide_output_to_utf8(r.out));
-    r.err = strip_cr(wide_output_to_utf8(r.err));
-    return r;
-  }
-
-  // A run in the test's console, stopped by a console Ctrl+C (SIGINT).
-  WineProcess start_in_console(const std::vector<std::string>& args) const {
-    return wine_start({dir_ + "/reportpad_feeder.exe", args, env_, dir_, 90.0});
-  }
-
-  DesktopFeeder desk() const {
-    return {dir_, "reportpad_feeder.exe", "reportpad_" + name_ + "_" + std::to_string(getpid()), env_};
-  }
-  WineProcess start_feeder(const std::vector<std::string>& args) const { return desk().start(args); }
-  WineResult stop(WineProcess& p) const { return desk().stop(p); }
-  bool wait_for_log(const std::string& needle, double seconds) const { return wait_for_file_text(log(), needle, seconds); }
-  std::string log_tail() const { return file_tail(log()); }
-
-  std::string name_, dir_;
-  std::vector<std::pair<std::string, std::string>> env_;
   std::vector<WineProcess> servers_;
 };
 

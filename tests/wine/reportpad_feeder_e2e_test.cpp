@@ -197,7 +197,7 @@ TEST_F(ReportpadE2e, ViGEmClientOnlyFromBesideTheProgram) {
   EXPECT_FALSE(fs::exists(log()));
 
   fs::rename(elsewhere + "/ViGEmClient.dll", dir_ + "/ViGEmClient.dll");
-  WineProcess p = wine_start({dir_ + "/reportpad_feeder.exe", {"--path", pad.pipe_path()}, env_, elsewhere, 90.0});
+  WineProcess p = start_in_console({"--path", pad.pipe_path()}, elsewhere);
   WineProcessGuard guard{p};
   ASSERT_TRUE(wine_wait_for_text(p, 30, "Streaming...")) << wine_read_err(p);
   wine_interrupt(p);
@@ -221,11 +221,7 @@ TEST_F(ReportpadE2e, ConsoleCtrlCStopsCleanlyAndReleasesAHeldKeyBind) {
   WineProcessGuard guard{p};
   ASSERT_TRUE(wine_wait_for_text(watch, 60, "0x82 down")) << wine_read_out(watch) << wine_read_err(p);
   ASSERT_TRUE(wait_for_log("vigem_target_x360_update", 30)) << log_tail();
-  wine_interrupt(p);
-  const WineResult r = wine_wait(p);
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(ends_with(read_text_file(log()), kPadRemovedLog)) << log_tail();
-  EXPECT_TRUE(wine_wait_for_text(watch, 10, "0x82 up")) << wine_read_out(watch);
+  expect_clean_console_stop(p, watch, "0x82");
 }
 
 // The key poll counts keys held down now: a C typed earlier followed by

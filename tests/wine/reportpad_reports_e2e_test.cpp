@@ -42,7 +42,18 @@ class ReportpadReportsE2e : public HidFeederTest {
     const std::string pad_log = read_text_file(log());
     EXPECT_NE(pad_log.find(kFirstReportAtRest), std::string::npos) << pad_log.substr(0, 400);
   }
+
+  // A pad described by HID usages (8-byte reports, report id 1, `fields`
+  // after it), named by --path.
+  void play_described(const std::string& pipe, const std::string& fields, const std::string& rest,
+                      const std::string& moved, const std::string& expected) {
+    const FakeHid pad{"", pipe, "vid 1234\npid 5678\npage 1\nusage 5\nlength 8\n" + fields};
+    play(pad, false, rest, moved, {"--path", pad.pipe_path()}, expected);
+  }
 };
+
+// X and Y from 0 to 255 after the report id.
+const std::string kAxes = "value 1 30 8 8 0 255\nvalue 1 31 16 8 0 255\n";
 
 // Report 0x11: the id, two header bytes, then the sticks from byte 3.
 TEST_F(ReportpadReportsE2e, DualShock4OverBluetooth) {
@@ -65,32 +76,23 @@ TEST_F(ReportpadReportsE2e, DualSenseShortReportOverBluetooth) {
 
 // 8-bit axes with the logical range -127..127 are two's-complement fields.
 TEST_F(ReportpadReportsE2e, SignedAxes) {
-  const FakeHid pad{"", "reportpad_e2e_signed_axes",
-                    "vid 1234\npid 5678\npage 1\nusage 5\nlength 8\n"
-                    "value 1 30 8 8 -127 127\nvalue 1 31 16 8 -127 127\n"};
   // Moved: X at -127 (full left), Y at -127 (full up).
-  play(pad, false, "0100000000000000", "0181810000000000", {"--path", pad.pipe_path()},
-       "buttons=0000 lt=0 rt=0 lx=-32767 ly=32767 rx=0 ry=0\n");
+  play_described("reportpad_e2e_signed_axes", "value 1 30 8 8 -127 127\nvalue 1 31 16 8 -127 127\n",
+                 "0100000000000000", "0181810000000000", "buttons=0000 lt=0 rt=0 lx=-32767 ly=32767 rx=0 ry=0\n");
 }
 
 // Buttons 1-4 and 5-8 in two capabilities of the button page.
 TEST_F(ReportpadReportsE2e, ButtonsOverTwoCapabilities) {
-  const FakeHid pad{"", "reportpad_e2e_split_buttons",
-                    "vid 1234\npid 5679\npage 1\nusage 5\nlength 8\n"
-                    "value 1 30 8 8 0 255\nvalue 1 31 16 8 0 255\nbuttons 9 1 4 24\nbuttons 9 5 8 28\n"};
   // Moved: buttons 1 to 5 (A, B, X, Y, LB).
-  play(pad, false, "0180800000000000", "0180801f00000000", {"--path", pad.pipe_path()},
-       "buttons=f100 lt=0 rt=0 lx=0 ly=0 rx=0 ry=0\n");
+  play_described("reportpad_e2e_split_buttons", kAxes + "buttons 9 1 4 24\nbuttons 9 5 8 28\n", "0180800000000000",
+                 "0180801f00000000", "buttons=f100 lt=0 rt=0 lx=0 ly=0 rx=0 ry=0\n");
 }
 
 // A hat with the logical range 1..8 rests at its null state 0.
 TEST_F(ReportpadReportsE2e, HatFromOneToEight) {
-  const FakeHid pad{"", "reportpad_e2e_hat_1_8",
-                    "vid 1234\npid 567a\npage 1\nusage 5\nlength 8\n"
-                    "value 1 30 8 8 0 255\nvalue 1 31 16 8 0 255\nvalue 1 39 24 4 1 8\n"};
   // Moved: hat 3, right.
-  play(pad, false, "0180800000000000", "0180800300000000", {"--path", pad.pipe_path()},
-       "buttons=0008 lt=0 rt=0 lx=0 ly=0 rx=0 ry=0\n");
+  play_described("reportpad_e2e_hat_1_8", kAxes + "value 1 39 24 4 1 8\n", "0180800000000000", "0180800300000000",
+                 "buttons=0008 lt=0 rt=0 lx=0 ly=0 rx=0 ry=0\n");
 }
 
 }  // namespace
