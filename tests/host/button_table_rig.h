@@ -11,13 +11,6 @@
 #include <string>
 
 #include "config_temp_dir.h"
-#include "core/auto_center.h"
-#include "core/axis_shaping.h"
-#include "core/button_mapping.h"
-#include "core/calibration_config.h"
-#include "core/state_files.h"
-#include "platform/host_clock.h"
-#include "platform/vigem_host.h"
 #include "reportpad_rigs.h"
 
 // The button word of the pad's last report and the key-state line.
@@ -26,27 +19,11 @@ struct ButtonOutcome {
   std::string keys;
 };
 
-// The process-wide records of the chain at their start values, the key
-// state going to `keys_file`.
-inline void start_chain_records(const WideString& keys_file) {
-  host_vigem_reset();
-  host_vigem().loadable = {u"ViGEmClient.dll"};
-  host_set_tick_ms(1000);
-  key_binds = KeyBindTable{};
-  remaps = RemapTable{};
-  shift_remaps = RemapTable{};
-  app_calibration = AppCalibration{};
-  trigger_range = TriggerRange{};
-  auto_center_params = AutoCenterParams{};
-  trigger_deadzone_pct = 0;
-  key_state_writer = KeyStateWriter{};
-  set_config_path(key_state_writer, keys_file);
-}
-
 template <typename State, typename ThreadState>
 struct ButtonTableRig : OutputRig<State, ThreadState> {
   explicit ButtonTableRig(const ConfigTempDir& dir) : dir_(dir) {
-    start_chain_records(dir.wpath("keys.txt"));
+    reset_chain_records(1000);
+    set_config_path(key_state_writer, dir.wpath("keys.txt"));
     EXPECT_TRUE(reportpad::vigem_link_open(this->pad, u""));
     this->s.tick.last_tick = 1000;
   }
