@@ -70,6 +70,7 @@ Axis read_axis(const HidDeviceInfo& device, uint16_t usage, const uint8_t* r, si
 
 bool is_trigger(const Axis& a) { return a.read && a.cap->logical_min >= 0; }
 
+// A page has no more usages than this; a longer list length is cut to it.
 constexpr uint32_t kMostUsagesOfAPage = 65536;
 
 bool page_seen_before(const std::vector<HidButtonCaps>& caps, size_t i) {
