@@ -197,7 +197,7 @@ TEST_F(ReportpadE2e, ViGEmClientOnlyFromBesideTheProgram) {
   EXPECT_FALSE(fs::exists(log()));
 
   fs::rename(elsewhere + "/ViGEmClient.dll", dir_ + "/ViGEmClient.dll");
-  WineProcess p = start_in_console({"--path", pad.pipe_path()}, elsewhere);
+  WineProcess p = start_in_console({"--path", pad.pipe_path(), "--upsample-hz", "0"}, elsewhere);
   WineProcessGuard guard{p};
   ASSERT_TRUE(wine_wait_for_text(p, 30, "Streaming...")) << wine_read_err(p);
   wine_interrupt(p);
@@ -217,7 +217,7 @@ TEST_F(ReportpadE2e, ConsoleCtrlCStopsCleanlyAndReleasesAHeldKeyBind) {
   const FakeHid pad{"", "reportpad_e2e_console_stop", kDualSense};
   ASSERT_NO_FATAL_FAILURE(serve(pad, "sleep 300\nrepeat 5000 4 01808080800000002800000000000000\n", false));
   WineProcess p = start_in_console(
-      {"--path", pad.pipe_path(), "--keybinds", to_windows_path(dir_ + "/binds.txt"), "--upsample-hz", "500"});
+      {"--path", pad.pipe_path(), "--keybinds", to_windows_path(dir_ + "/binds.txt"), "--upsample-hz", "0"});
   WineProcessGuard guard{p};
   ASSERT_TRUE(wine_wait_for_text(watch, 60, "0x82 down")) << wine_read_out(watch) << wine_read_err(p);
   ASSERT_TRUE(wait_for_log("vigem_target_x360_update", 30)) << log_tail();
@@ -229,7 +229,7 @@ TEST_F(ReportpadE2e, ConsoleCtrlCStopsCleanlyAndReleasesAHeldKeyBind) {
 TEST_F(ReportpadE2e, CTappedThenCtrlAloneLaterKeepsItRunning) {
   const FakeHid pad{"", "reportpad_e2e_c_then_ctrl", kDualSense};
   ASSERT_NO_FATAL_FAILURE(serve(pad, "", false));
-  WineProcess p = start_feeder({"--path", pad.pipe_path()});
+  WineProcess p = start_feeder({"--path", pad.pipe_path(), "--upsample-hz", "0"});
   WineProcessGuard guard{p};
   ASSERT_TRUE(wine_wait_for_text(p, 30, "Streaming...")) << wine_read_err(p);
   ASSERT_TRUE(desk().keys({"0x43+", "0x43-", "w400", "0x11+", "w600", "0x11-", "w1000"}));

@@ -32,7 +32,9 @@ class ReportpadReportsE2e : public HidFeederTest {
             std::vector<std::string> args, const std::string& expected) {
     ASSERT_NO_FATAL_FAILURE(
         serve(pad, "sleep 500\nrepeat 100 4 " + rest + "\nrepeat 5000 4 " + moved + "\n", enumerated));
-    args.insert(args.end(), {"--upsample-hz", "500"});
+    // Unpaced, a pass a millisecond: the rate plays no part here, and a
+    // paced thread would keep a whole core busy beside the other tests.
+    args.insert(args.end(), {"--upsample-hz", "0"});
     WineProcess p = start_in_console(args);
     WineProcessGuard guard{p};
     ASSERT_TRUE(wait_for_log(expected, 60)) << log_tail() << wine_read_err(p);

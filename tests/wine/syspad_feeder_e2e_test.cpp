@@ -105,7 +105,7 @@ TEST_F(SyspadE2e, ConsoleCtrlCStopsCleanlyAndReleasesAHeldKeyBind) {
   WineProcessGuard watch_guard{watch};
   ASSERT_TRUE(wine_wait_for_text(watch, 30, "watching"));
   slots("0 0 1000 0 0 0 0 0 0\n");
-  WineProcess p = start_in_console({"--keybinds", to_windows_path(dir_ + "/binds.txt"), "--upsample-hz", "500"});
+  WineProcess p = start_in_console({"--keybinds", to_windows_path(dir_ + "/binds.txt"), "--upsample-hz", "0"});
   WineProcessGuard guard{p};
   ASSERT_TRUE(wine_wait_for_text(watch, 60, "0x83 down")) << wine_read_out(watch) << wine_read_err(p);
   ASSERT_TRUE(wait_for_log("vigem_target_x360_update", 30)) << log_tail();
