@@ -13,10 +13,7 @@ extern std::atomic<bool> running;
 void publish_device_handle(HANDLE device);
 void withdraw_device_handle();
 
-BOOL WINAPI console_ctrl_handler(DWORD event);
-
 // Installs the handler; a console close then waits for
-// signal_shutdown_finished, since Windows ends the process as soon as the
-// handler returns.
+// signal_shutdown_finished (core/console_control_win32.h), since Windows
+// ends the process as soon as the handler returns.
 void install_console_handler();
-void signal_shutdown_finished();

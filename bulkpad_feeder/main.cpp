@@ -28,6 +28,7 @@
 #include "core/button_mapping.h"
 #include "core/calibration_config.h"
 #include "core/config_files.h"
+#include "core/console_control_win32.h"
 #include "core/state_files.h"
 #include "core/virtual_pad.h"
 #include "core/win_text.h"

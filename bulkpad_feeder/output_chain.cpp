@@ -115,5 +115,3 @@ void follow_kbm_file(KbmSettings& kbm, bool& kbm_on, double& sensitivity, uint64
   kbm_on = kbm.enabled;
   sensitivity = kbm.sensitivity;
 }
-
-void release_held_inputs() { set_kbm_mode(key_binds, remaps, false); }

@@ -1,7 +1,6 @@
 // The pieces of the processing chain that the per-packet path and the paced
 // output thread share: the packet's buttons as logical buttons and back, the
-// report's button word, the 8-bit trigger value, and the release of held
-// keys at the end.
+// report's button word and the 8-bit trigger value.
 #pragma once
 
 #include <cstdint>
@@ -88,7 +87,3 @@ bool config_tick_due(uint64_t& last_ms, uint64_t now_ms);
 // switches the kbm mode when the file's switch changed, takes the
 // sensitivity.
 void follow_kbm_file(KbmSettings& kbm, bool& kbm_on, double& sensitivity, uint64_t now_ms);
-
-// A normal stop must not leave keys or mouse buttons down in the system:
-// releases every held key bind and every held key or mouse remap.
-void release_held_inputs();

@@ -117,6 +117,8 @@ void set_kbm_mode(KeyBindTable& binds, RemapTable& normal, bool on) {
   set_remaps_enabled(normal, on);
 }
 
+void release_held_inputs() { set_kbm_mode(key_binds, remaps, false); }
+
 void map_buttons(const ButtonStates& src, ButtonStates& dst) {
   reload_remaps(remaps);
   reload_remaps(shift_remaps);

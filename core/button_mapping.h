@@ -36,6 +36,10 @@ void set_shift_layer(RemapTable& table, bool on);
 // normal remaps together.
 void set_kbm_mode(KeyBindTable& binds, RemapTable& normal, bool on);
 
+// A normal stop must not leave keys or mouse buttons down in the system:
+// releases every held key bind and every held key or mouse remap.
+void release_held_inputs();
+
 // The part of an output pass between the physical and the mapped set, in its
 // fixed order: both remap tables pass their reload rule, one is chosen and
 // applied, then the key binds pass theirs and are applied. Works on the

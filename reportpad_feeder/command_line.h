@@ -59,8 +59,6 @@ std::string shared_usage_lines(size_t indent);
 // the wide standard error, the usage text after "Unknown arg" and for
 // --help); the exit code, or -1 to go on.
 int report_option_pass(ParseResult result, const WideString& error, const std::string& usage);
-// Returns once Ctrl and C are down together, whichever window has the focus.
-void wait_for_ctrl_c();
 
 // Stores the shared options into subsystem 1's process-wide records, in
 // the order start-up does it (calibration and trigger-range paths are

@@ -24,12 +24,4 @@ int report_option_pass(ParseResult result, const WideString& error, const std::s
   return -1;
 }
 
-void wait_for_ctrl_c() {
-  // A non-zero state means down now or pressed since the last query.
-  for (;;) {
-    if (GetAsyncKeyState(VK_CONTROL) != 0 && GetAsyncKeyState('C') != 0) return;
-    Sleep(100);
-  }
-}
-
 }  // namespace reportpad

@@ -49,7 +49,25 @@ bool device_order_less(const HidDeviceInfo& a, const HidDeviceInfo& b) {
   return a.path < b.path;
 }
 
-bool hid_filters_pass(uint16_t filter, uint16_t value) { return filter == 0 || filter == value; }
+bool is_bluetooth_path(WideView path) { return contains_no_case(path, u"BTHENUM"); }
+
+HidDeviceInfo device_at_path(const WideString& path) {
+  HidDeviceInfo d;
+  d.path = path;
+  d.bluetooth = is_bluetooth_path(path);
+  return d;
+}
+
+std::vector<HidDeviceInfo> enumerate_hid_devices(uint16_t vendor_id, uint16_t product_id, uint16_t usage_page,
+                                                 uint16_t usage) {
+  auto pass = [](uint16_t filter, uint16_t value) { return filter == 0 || filter == value; };
+  std::vector<HidDeviceInfo> devices;
+  for (HidDeviceInfo& d : list_hid_interfaces())
+    if (pass(vendor_id, d.vendor_id) && pass(product_id, d.product_id) && pass(usage_page, d.usage_page) &&
+        pass(usage, d.usage))
+      devices.push_back(std::move(d));
+  return devices;
+}
 
 HidDeviceInfo first_in_device_order(std::vector<HidDeviceInfo> devices) {
   if (devices.empty()) return {};

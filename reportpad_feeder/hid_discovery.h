@@ -27,6 +27,7 @@ struct HidValueCaps {
   uint16_t usage_max = 0;
   int32_t logical_min = 0;
   int32_t logical_max = 0;
+  uint16_t bit_size = 0;  // of the field in the report; 0 when not known
 };
 
 struct HidButtonCaps {
@@ -62,15 +63,20 @@ struct HidDeviceInfo {
 
 // Upper-cased unit by unit (towupper of the "C" locale) before the search.
 bool contains_no_case(WideView text, WideView pattern);
+// The interface path says the device is on Bluetooth ("BTHENUM", any case).
+bool is_bluetooth_path(WideView path);
+// The record of a device named by its path alone (--path): no ids yet, the
+// bus from the path.
+HidDeviceInfo device_at_path(const WideString& path);
 ControllerKind controller_kind_from_ids(uint16_t vendor_id, uint16_t product_id);
 // Every other interface before any Bluetooth one; then the smaller path.
 bool device_order_less(const HidDeviceInfo& a, const HidDeviceInfo& b);
 
-// A filter of 0 lets any value pass.
-bool hid_filters_pass(uint16_t filter, uint16_t value);
-
 // Windows layer: every present HID interface that can be opened and
-// described and passes the four filters, in enumeration order.
+// described, in enumeration order.
+std::vector<HidDeviceInfo> list_hid_interfaces();
+// The listed interfaces that pass the four filters (0 lets any value pass),
+// in enumeration order.
 std::vector<HidDeviceInfo> enumerate_hid_devices(uint16_t vendor_id, uint16_t product_id, uint16_t usage_page,
                                                  uint16_t usage);
 // The first matching interface in device_order_less order; an empty path

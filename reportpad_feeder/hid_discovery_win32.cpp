@@ -68,7 +68,7 @@ bool describe(const WideString& path, HidDeviceInfo& info) {
   info.usage_page = caps.UsagePage;
   info.usage = caps.Usage;
   info.input_report_length = caps.InputReportByteLength;
-  info.bluetooth = contains_no_case(path, u"BTHENUM");
+  info.bluetooth = is_bluetooth_path(path);
   info.kind = controller_kind_from_ids(info.vendor_id, info.product_id);
   return true;
 }
@@ -88,6 +88,7 @@ HidValueCaps to_portable(const HIDP_VALUE_CAPS& c) {
   HidValueCaps v = with_usages<HidValueCaps>(c);
   v.logical_min = c.LogicalMin;
   v.logical_max = c.LogicalMax;
+  v.bit_size = c.BitSize;
   return v;
 }
 
@@ -111,8 +112,7 @@ void read_button_caps(PHIDP_PREPARSED_DATA preparsed, USHORT count, HidDeviceInf
 
 }  // namespace
 
-std::vector<HidDeviceInfo> enumerate_hid_devices(uint16_t vendor_id, uint16_t product_id, uint16_t usage_page,
-                                                 uint16_t usage) {
+std::vector<HidDeviceInfo> list_hid_interfaces() {
   std::vector<HidDeviceInfo> devices;
   GUID hid_guid;
   HidD_GetHidGuid(&hid_guid);
@@ -124,9 +124,6 @@ std::vector<HidDeviceInfo> enumerate_hid_devices(uint16_t vendor_id, uint16_t pr
     WideString path;
     HidDeviceInfo info;
     if (!interface_path(set.h, data, path) || !describe(path, info)) continue;
-    if (!hid_filters_pass(vendor_id, info.vendor_id) || !hid_filters_pass(product_id, info.product_id) ||
-        !hid_filters_pass(usage_page, info.usage_page) || !hid_filters_pass(usage, info.usage))
-      continue;
     devices.push_back(std::move(info));
   }
   return devices;

@@ -8,13 +8,16 @@
 #include <thread>
 #include <vector>
 
+#include "core/button_mapping.h"
 #include "core/config_files.h"
+#include "core/console_control_win32.h"
 #include "core/win_text.h"
 #include "reportpad_feeder/command_line.h"
 #include "reportpad_feeder/hid_discovery_win32.h"
 #include "reportpad_feeder/output_pacer.h"
 #include "reportpad_feeder/report_parsing_win32.h"
 #include "reportpad_feeder/sample_handoff.h"
+#include "reportpad_feeder/stop_request.h"
 #include "reportpad_feeder/vigem_link.h"
 
 using namespace reportpad;
@@ -67,7 +70,7 @@ struct Event {
 };
 
 int open_device(const ReportpadOptions& o, Device& device) {
-  if (!o.path.empty()) device.info.path = o.path;
+  if (!o.path.empty()) device.info = device_at_path(o.path);
   else device.info = select_hid_device(o.vid, o.pid, o.usage_page, o.usage);
   if (device.info.path.empty()) return fail("No HID device found.\n", 2);
   device.handle = CreateFileW(as_wchar(device.info.path), GENERIC_READ | GENERIC_WRITE,
@@ -87,6 +90,9 @@ int stream(ReportpadOptions& o, Device& device) {
   if (!o.shared.kbm.empty()) set_config_path(kbm, o.shared.kbm);
   VigemLink pad;
   bool gamepad_enabled = o.shared.gamepad_enabled;
+  // From here a console event stops the feeder through the shutdown below,
+  // so the virtual pad is never left plugged in.
+  install_stop_handler();
   if (gamepad_enabled && !vigem_link_open(pad, o.shared.vigem_dll)) return 5;
   std::vector<uint8_t> buffer(device.info.input_report_length, 0);
   OVERLAPPED overlapped{};
@@ -100,11 +106,14 @@ int stream(ReportpadOptions& o, Device& device) {
   std::thread output(output_loop, make_output_closure(o.upsample_hz, h.stop, h.new_data, h.mutex, h.has_state,
                                                       h.latest, kbm, gamepad_enabled, pad, h.out_count, rates));
   std::cout << "Streaming... Press Ctrl+C to stop.\n" << std::flush;
-  reportpad::wait_for_ctrl_c();
+  wait_for_stop();
   h.stop.store(true);
-  CancelIo(device.handle);
+  // The reader's pending read, named: CancelIo here would cancel only this
+  // thread's I/O.
+  CancelIoEx(device.handle, &overlapped);
   reader.join();
   output.join();
+  release_held_inputs();
   CloseHandle(event.h);
   event.h = nullptr;
   free_preparsed(device.info);
@@ -134,4 +143,8 @@ int run(int argc, wchar_t** argv) {
 
 }  // namespace
 
-int wmain(int argc, wchar_t** argv) { return run(argc, argv); }
+int wmain(int argc, wchar_t** argv) {
+  const int exit_code = run(argc, argv);
+  signal_shutdown_finished();
+  return exit_code;
+}

@@ -1,5 +1,6 @@
 #include "reportpad_feeder/report_parsing.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -8,6 +9,13 @@
 namespace reportpad {
 
 namespace {
+
+// The DualShock 4's full report over Bluetooth: the id, two header bytes,
+// then the fields of its USB report.
+constexpr uint8_t kDs4BluetoothReport = 0x11;
+// Report 0x01 over Bluetooth is the short report a pad sends before it is
+// switched to its full one; a DualSense's is laid out as a DualShock 4's.
+constexpr uint8_t kBluetoothShortReport = 0x01;
 
 int16_t byte_stick_x(uint8_t v) { return clamp_i16((v - 128) * 256); }
 int16_t byte_stick_y(uint8_t v) { return clamp_i16((128 - v) * 256); }
@@ -55,28 +63,52 @@ Axis read_axis(const HidDeviceInfo& device, uint16_t usage, const uint8_t* r, si
   uint32_t value = 0;
   if (!hid_read_usage_value(device.preparsed_data, 1, usage, r, n, value)) return axis;
   axis.read = true;
-  axis.raw = static_cast<int32_t>(value);
+  axis.raw = logical_value(value, *axis.cap);
   axis.scaled = scale_axis_i16(axis.raw, *axis.cap);
   return axis;
 }
 
 bool is_trigger(const Axis& a) { return a.read && a.cap->logical_min >= 0; }
 
-// Pressed button usages 1..16 as bits, whatever their usage page.
+// A page has no more usages than this; a longer list length is cut to it.
+constexpr uint32_t kMostUsagesOfAPage = 65536;
+
+bool page_seen_before(const std::vector<HidButtonCaps>& caps, size_t i) {
+  for (size_t j = 0; j < i; ++j)
+    if (caps[j].usage_page == caps[i].usage_page) return true;
+  return false;
+}
+
+// Pressed button usages 1..16 as bits, whatever their usage page. A page's
+// usages are read once, whichever capabilities describe them (a page split
+// over several, or single usages): the call returns all of them at once and
+// refuses a list too short for them.
 uint32_t pressed_usage_bits(const HidDeviceInfo& device, const uint8_t* r, size_t n) {
   static thread_local std::vector<uint16_t> slots;
   uint32_t bits = 0;
-  for (const HidButtonCaps& cap : device.button_caps) {
-    const uint32_t count = cap.is_range ? (cap.usage_max < cap.usage_min ? 0u : cap.usage_max - cap.usage_min + 1u) : 1u;
+  for (size_t i = 0; i < device.button_caps.size(); ++i) {
+    if (page_seen_before(device.button_caps, i)) continue;
+    const uint16_t page = device.button_caps[i].usage_page;
+    const uint32_t count = std::min(hid_max_usage_list_length(device.preparsed_data, page), kMostUsagesOfAPage);
     if (count == 0) continue;
     if (slots.size() < count) slots.resize(count);
     uint32_t got = count;
-    if (!hid_read_usages(device.preparsed_data, cap.usage_page, slots.data(), got, r, n)) continue;
+    if (!hid_read_usages(device.preparsed_data, page, slots.data(), got, r, n)) continue;
     if (got > count) got = count;
-    for (uint32_t i = 0; i < got; ++i)
-      if (slots[i] >= 1 && slots[i] <= 16) bits |= 1u << slots[i];
+    for (uint32_t k = 0; k < got; ++k)
+      if (slots[k] >= 1 && slots[k] <= 16) bits |= 1u << slots[k];
   }
   return bits;
+}
+
+// The hat switch into the d-pad fields; false when the pad has none or it
+// could not be read.
+bool read_hat(const HidDeviceInfo& device, const uint8_t* r, size_t n, ControllerState& out) {
+  const HidValueCaps* cap = find_value_cap(device, 1, 0x39);
+  uint32_t raw = 0;
+  if (!cap || !hid_read_usage_value(device.preparsed_data, 1, 0x39, r, n, raw)) return false;
+  apply_hat(hat_direction(logical_value(raw, *cap), *cap), out);
+  return true;
 }
 
 void read_generic_sticks(const Axis& x, const Axis& y, const Axis& rx, Axis ry, const Axis& z, const Axis& rz,
@@ -152,7 +184,7 @@ bool parse_dualsense_report(const uint8_t* r, size_t n, ControllerState& out, bo
 
 bool parse_ds4_report(const uint8_t* r, size_t n, ControllerState& out) {
   if (n < 10) return false;
-  const size_t o = r[0] == 0x11 ? 2 : 1;
+  const size_t o = r[0] == kDs4BluetoothReport ? 3 : 1;
   if (n < o + 9) return false;
   const uint8_t* p = r + o;
   read_byte_sticks(p, out);
@@ -201,6 +233,18 @@ const HidValueCaps* find_value_cap(const HidDeviceInfo& device, uint16_t usage_p
   return nullptr;
 }
 
+int32_t logical_value(uint32_t raw, const HidValueCaps& cap) {
+  if (cap.logical_min >= 0 || cap.bit_size == 0 || cap.bit_size >= 32) return static_cast<int32_t>(raw);
+  const uint32_t sign = 1u << (cap.bit_size - 1);
+  const uint32_t field = raw & ((sign << 1) - 1u);
+  return static_cast<int32_t>(field ^ sign) - static_cast<int32_t>(sign);
+}
+
+uint32_t hat_direction(int32_t value, const HidValueCaps& cap) {
+  if (value < cap.logical_min || value > cap.logical_max) return 8;
+  return static_cast<uint32_t>(static_cast<int64_t>(value) - cap.logical_min);
+}
+
 int16_t scale_axis_i16(int32_t value, const HidValueCaps& cap) {
   const int64_t min = cap.logical_min, max = cap.logical_max;
   if (min == max) return 0;
@@ -226,9 +270,7 @@ bool parse_generic_report(const HidDeviceInfo& device, const uint8_t* r, size_t 
   out.lt = is_trigger(z) ? scale_axis_u8(z.raw, *z.cap) : 0;
   out.rt = is_trigger(rz) ? scale_axis_u8(rz.raw, *rz.cap) : 0;
   if ((!is_trigger(z) || !is_trigger(rz)) && is_trigger(slider)) out.lt = scale_axis_u8(slider.raw, *slider.cap);
-  uint32_t hat = 0;
-  const bool hat_read = hid_read_usage_value(device.preparsed_data, 1, 0x39, r, n, hat);
-  if (hat_read) apply_hat(hat & 0xFF, out);
+  const bool hat_read = read_hat(device, r, n, out);
   read_generic_buttons(pressed_usage_bits(device, r, n), hat_read, out);
   return x.read && y.read;
 }
@@ -237,6 +279,10 @@ bool parse_report(const HidDeviceInfo& device, ControllerKind kind, const uint8_
                   ControllerState& out) {
   switch (kind) {
     case kKindDualSense:
+      // Every read is padded to the device's longest report, so the bus,
+      // not the length, tells the short report from the USB one.
+      if (device.bluetooth && length > 0 && report[0] == kBluetoothShortReport)
+        return parse_ds4_report(report, length, out);
       return parse_dualsense_report(report, length, out, device.product_id == kDualSenseEdgeProduct);
     case kKindDualShock4:
       return parse_ds4_report(report, length, out);

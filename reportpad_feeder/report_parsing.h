@@ -40,17 +40,65 @@ bool parse_xinput_layout_report(const uint8_t* report, size_t length, Controller
 bool parse_generic_report(const HidDeviceInfo& device, const uint8_t* report, size_t length, ControllerState& out);
 
 const HidValueCaps* find_value_cap(const HidDeviceInfo& device, uint16_t usage_page, uint16_t usage);
+// A field's bits as HidP_GetUsageValue returns them, as the field's logical
+// value: a field whose logical minimum is negative is a two's-complement
+// number of its bit size.
+int32_t logical_value(uint32_t raw, const HidValueCaps& cap);
+// The direction of a hat switch (0..7 clockwise from up) from its logical
+// value, counted from its logical minimum; a value outside the logical range
+// (a null state such as 8 of 0..7, or 0 of 1..8) is centred (8).
+uint32_t hat_direction(int32_t value, const HidValueCaps& cap);
 // Wide logical ranges are computed in 64 bits, so no product overflows.
 int16_t scale_axis_i16(int32_t value, const HidValueCaps& cap);
 uint8_t scale_axis_u8(int32_t value, const HidValueCaps& cap);
+
+// ---- the reader thread's read cycle ----------------------------------------
+
+enum class ReadStart { completed, pending, failed };
+constexpr uint32_t kReadWaitMs = 100;
+
+// One read of the reader thread over `io`, the platform's overlapped read
+// on the device (Windows layer; scripted in the host tests):
+//   io.start(n)          posts the read: completed at once (n bytes),
+//                        pending, or failed
+//   io.wait(ms)          true when the pending read completed within ms
+//   io.cancel()          cancels this read
+//   io.collect(wait, n)  its result, waiting for it when `wait`; true with
+//                        n bytes when it delivered data
+//   io.sleep_1ms()
+// Returns the byte count of the report to parse, 0 for none.
+template <typename Io>
+uint32_t read_one_report(Io& io) {
+  uint32_t n = 0;
+  switch (io.start(n)) {
+    case ReadStart::completed:
+      return n;
+    case ReadStart::failed:
+      io.sleep_1ms();
+      return 0;
+    case ReadStart::pending:
+      break;
+  }
+  if (io.wait(kReadWaitMs)) return io.collect(false, n) ? n : 0;
+  // A read that completes between the time-out and the cancel still counts
+  // (it may be the pad's only report of a button release); either way the
+  // read is finished with the buffer before the next one.
+  io.cancel();
+  return io.collect(true, n) ? n : 0;
+}
 
 // Windows layer (HidP_GetUsageValue / HidP_GetUsages on the input report,
 // link collection 0). False unless the call returned HIDP_STATUS_SUCCESS.
 bool hid_read_usage_value(void* preparsed, uint16_t usage_page, uint16_t usage, const uint8_t* report,
                           size_t length, uint32_t& value);
 // `usages` has room for `count` entries; on success `count` is how many the
-// call returned.
+// call returned: every pressed usage of the page, whichever capability
+// describes it.
 bool hid_read_usages(void* preparsed, uint16_t usage_page, uint16_t* usages, uint32_t& count, const uint8_t* report,
                      size_t length);
+
+// HidP_MaxUsageListLength for input reports: the most usages of the page
+// that one report can hold.
+uint32_t hid_max_usage_list_length(void* preparsed, uint16_t usage_page);
 
 }  // namespace reportpad

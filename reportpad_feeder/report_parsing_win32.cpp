@@ -8,10 +8,6 @@ extern "C" {
 
 namespace reportpad {
 
-namespace {
-constexpr DWORD kReadWaitMs = 100;
-}
-
 bool hid_read_usage_value(void* preparsed, uint16_t usage_page, uint16_t usage, const uint8_t* report,
                           size_t length, uint32_t& value) {
   ULONG v = 0;
@@ -34,6 +30,10 @@ bool hid_read_usages(void* preparsed, uint16_t usage_page, uint16_t* usages, uin
   return true;
 }
 
+uint32_t hid_max_usage_list_length(void* preparsed, uint16_t usage_page) {
+  return HidP_MaxUsageListLength(HidP_Input, usage_page, static_cast<PHIDP_PREPARSED_DATA>(preparsed));
+}
+
 ReaderClosure make_reader_closure(std::atomic<bool>& stop, OVERLAPPED& overlapped, HANDLE& device,
                                   std::vector<uint8_t>& buffer, HidDeviceInfo& info, std::mutex& mutex,
                                   ControllerState& latest, bool& has_state, std::atomic<bool>& new_data,
@@ -43,30 +43,37 @@ ReaderClosure make_reader_closure(std::atomic<bool>& stop, OVERLAPPED& overlappe
 
 namespace {
 
-// One read: the byte count of a completed report, 0 for none.
-DWORD read_one_report(ReaderClosure& c) {
-  DWORD n = 0;
-  ResetEvent(c.overlapped.hEvent);
-  if (ReadFile(c.device, c.buffer.data(), static_cast<DWORD>(c.buffer.size()), &n, &c.overlapped)) return n;
-  if (GetLastError() != ERROR_IO_PENDING) {
-    Sleep(1);
-    return 0;
+// The reader's overlapped read on the device, for read_one_report.
+struct OverlappedRead {
+  ReaderClosure& c;
+
+  ReadStart start(uint32_t& n) {
+    DWORD got = 0;
+    ResetEvent(c.overlapped.hEvent);
+    if (ReadFile(c.device, c.buffer.data(), static_cast<DWORD>(c.buffer.size()), &got, &c.overlapped)) {
+      n = got;
+      return ReadStart::completed;
+    }
+    return GetLastError() == ERROR_IO_PENDING ? ReadStart::pending : ReadStart::failed;
   }
-  if (WaitForSingleObject(c.overlapped.hEvent, kReadWaitMs) != WAIT_OBJECT_0) {
-    // The cancelled read must be finished with the buffer before the next.
-    CancelIo(c.device);
-    GetOverlappedResult(c.device, &c.overlapped, &n, TRUE);
-    return 0;
+  bool wait(uint32_t ms) { return WaitForSingleObject(c.overlapped.hEvent, ms) == WAIT_OBJECT_0; }
+  // The read named by its OVERLAPPED, as the main thread names it at a stop.
+  void cancel() { CancelIoEx(c.device, &c.overlapped); }
+  bool collect(bool wait, uint32_t& n) {
+    DWORD got = 0;
+    if (!GetOverlappedResult(c.device, &c.overlapped, &got, wait ? TRUE : FALSE)) return false;
+    n = got;
+    return true;
   }
-  if (!GetOverlappedResult(c.device, &c.overlapped, &n, FALSE)) return 0;
-  return n;
-}
+  void sleep_1ms() { Sleep(1); }
+};
 
 }  // namespace
 
 void reader_loop(ReaderClosure c) {
+  OverlappedRead io{c};
   while (!c.stop.load()) {
-    const DWORD n = read_one_report(c);
+    const uint32_t n = read_one_report(io);
     if (n == 0) continue;
     ControllerState state;
     if (!parse_report(c.info, c.info.kind, c.buffer.data(), n, state)) continue;

@@ -8,9 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include "core/button_mapping.h"
 #include "core/config_files.h"
+#include "core/console_control_win32.h"
 #include "core/win_text.h"
 #include "reportpad_feeder/sample_handoff.h"
+#include "reportpad_feeder/stop_request.h"
 #include "syspad_feeder/command_line.h"
 #include "syspad_feeder/output_pacer.h"
 
@@ -39,6 +42,9 @@ int stream(SyspadOptions& o, int32_t slot) {
   if (!o.shared.kbm.empty()) set_config_path(kbm, o.shared.kbm);
   reportpad::VigemLink pad;
   bool gamepad_enabled = o.shared.gamepad_enabled;
+  // From here a console event stops the feeder through the shutdown below,
+  // so the virtual pad is never left plugged in.
+  reportpad::install_stop_handler();
   if (gamepad_enabled && !reportpad::vigem_link_open(pad, o.shared.vigem_dll)) return 5;
   reportpad::SampleHandoff<XinputState> h;
   reportpad::RatesClosure rates = reportpad::make_rates_closure(h.last_rates_time, h.in_count, h.out_count);
@@ -48,10 +54,11 @@ int stream(SyspadOptions& o, int32_t slot) {
                                                              h.has_state, h.latest, kbm, gamepad_enabled, pad,
                                                              h.out_count, rates));
   std::cout << streaming_line(slot) << std::flush;
-  reportpad::wait_for_ctrl_c();
+  reportpad::wait_for_stop();
   h.stop.store(true);
   poller.join();
   output.join();
+  release_held_inputs();
   if (gamepad_enabled) reportpad::vigem_link_close(pad);
   return 0;
 }
@@ -79,4 +86,8 @@ int run(int argc, wchar_t** argv) {
 
 }  // namespace
 
-int wmain(int argc, wchar_t** argv) { return run(argc, argv); }
+int wmain(int argc, wchar_t** argv) {
+  const int exit_code = run(argc, argv);
+  signal_shutdown_finished();
+  return exit_code;
+}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/hid_description.h"
+#include "platform/reportpad_host.h"
 #include "reportpad_feeder/report_parsing.h"
 
 namespace {
@@ -13,19 +14,16 @@ namespace {
 const HidDescription& description() {
   static const HidDescription d = parse_hid_description(
       "length 10\nvalue 1 30 8 8 0 255\nvalue 1 31 16 8 0 255\nvalue 1 32 24 8 -128 127\n"
-      "value 1 35 32 8 0 255\nvalue 1 36 40 8 0 255\nvalue 1 39 48 4 0 7\nbuttons 9 1 10 56\n");
+      "value 1 35 32 8 0 255\nvalue 1 36 40 8 0 255\nvalue 1 39 48 4 1 8\nbuttons 9 1 4 56\n"
+      "buttons 9 5 a 60\nbutton 9 b 66\n");
   return d;
 }
 
-reportpad::HidDeviceInfo device(uint16_t vid, uint16_t pid) {
-  reportpad::HidDeviceInfo info;
+reportpad::HidDeviceInfo device(uint16_t vid, uint16_t pid, bool bluetooth) {
+  reportpad::HidDeviceInfo info = device_from_description(description());
   info.vendor_id = vid;
   info.product_id = pid;
-  info.preparsed_data = const_cast<HidDescription*>(&description());
-  for (const HidValueField& f : description().values)
-    info.value_caps.push_back({f.page, false, f.usage, f.usage, f.logical_min, f.logical_max});
-  for (const HidButtonField& f : description().buttons)
-    info.button_caps.push_back({f.page, true, f.usage_min, f.usage_max});
+  info.bluetooth = bluetooth;
   return info;
 }
 
@@ -35,9 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // An exact-size copy: any read past the report's end is caught.
   const std::vector<uint8_t> report(data, data + size);
   const uint8_t* r = report.data();
-  static const reportpad::HidDeviceInfo devices[] = {device(0x054C, 0x0CE6), device(0x054C, 0x0DF2),
-                                                     device(0x054C, 0x09CC), device(0x045E, 0x028E),
-                                                     device(0x1234, 0x5678)};
+  static const reportpad::HidDeviceInfo devices[] = {
+      device(0x054C, 0x0CE6, false), device(0x054C, 0x0CE6, true), device(0x054C, 0x0DF2, false),
+      device(0x054C, 0x09CC, false), device(0x045E, 0x028E, false), device(0x1234, 0x5678, false)};
   reportpad::ControllerState s;
   reportpad::parse_dualsense_report(r, size, s, true);
   reportpad::parse_ds4_report(r, size, s);

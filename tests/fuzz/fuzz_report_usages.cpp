@@ -31,8 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   info.preparsed_data = &desc;
   for (const HidValueField& f : desc.values)
     info.value_caps.push_back({f.page, (data[19] & 1) != 0, f.usage, static_cast<uint16_t>(f.usage + (data[19] >> 6)),
-                               f.logical_min, f.logical_max});
-  for (const HidButtonField& f : desc.buttons) info.button_caps.push_back({f.page, true, f.usage_min, f.usage_max});
+                               f.logical_min, f.logical_max, static_cast<uint16_t>(f.bit_size)});
+  for (const HidButtonField& f : desc.buttons)
+    info.button_caps.push_back({f.page, f.is_range, f.usage_min, f.is_range ? f.usage_max : f.usage_min});
   const std::vector<uint8_t> report(data + 24, data + size);
   reportpad::ControllerState s;
   reportpad::parse_generic_report(info, report.data(), report.size(), s);

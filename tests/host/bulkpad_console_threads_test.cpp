@@ -7,13 +7,6 @@
 
 namespace {
 
-TEST(ConsoleControl, WhichEventsStopAndWhichWait) {
-  for (uint32_t event = 0; event < 8; ++event) {
-    EXPECT_EQ(console_event_stops(event), event <= 2) << event;
-    EXPECT_EQ(console_event_waits_for_shutdown(event), event == 2) << event;
-  }
-}
-
 // Stands for a device handle: cancelling after it was closed is the fault.
 struct FakeDevice {
   std::atomic<bool> closed{false};
@@ -45,24 +38,6 @@ TEST(ConsoleControlThreads, NoCancelOnAClosedDevice) {
     EXPECT_EQ(device.cancels_after_close.load(), 0);
     EXPECT_FALSE(cancel_published_device(slot, cancel_fake));
   }
-}
-
-TEST(ConsoleControlThreads, CloseWaitsUntilTheShutdownHasFinished) {
-  ShutdownLatch latch;
-  std::atomic<bool> shutdown_done{false};
-  std::thread main_thread([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    shutdown_done.store(true);
-    release_latch(latch);
-  });
-  EXPECT_TRUE(wait_for_latch(latch, std::chrono::milliseconds(5000)));
-  EXPECT_TRUE(shutdown_done.load());
-  main_thread.join();
-
-  ShutdownLatch never;
-  const auto t0 = std::chrono::steady_clock::now();
-  EXPECT_FALSE(wait_for_latch(never, std::chrono::milliseconds(30)));  // bounded
-  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(30));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/hid_description.h"
+#include "platform/reportpad_host.h"
 #include "reportpad_feeder/hid_discovery.h"
 
 inline std::string reportpad_data_text(const std::string& name) {
@@ -36,22 +37,4 @@ inline std::map<std::string, std::vector<uint8_t>> reportpad_reports() {
     out[name] = bytes_from_hex(hex);
   }
   return out;
-}
-
-// The record wmain builds for an opened device of this description; the
-// description must outlive it (it is the preparsed data).
-inline reportpad::HidDeviceInfo device_from_description(const HidDescription& d) {
-  reportpad::HidDeviceInfo info;
-  info.path = u"\\\\?\\hid#test";
-  info.vendor_id = d.vid;
-  info.product_id = d.pid;
-  info.usage_page = d.page;
-  info.usage = d.usage;
-  info.input_report_length = d.length;
-  info.kind = reportpad::controller_kind_from_ids(d.vid, d.pid);
-  info.preparsed_data = const_cast<HidDescription*>(&d);
-  for (const HidValueField& f : d.values)
-    info.value_caps.push_back({f.page, false, f.usage, f.usage, f.logical_min, f.logical_max});
-  for (const HidButtonField& f : d.buttons) info.button_caps.push_back({f.page, true, f.usage_min, f.usage_max});
-  return info;
 }

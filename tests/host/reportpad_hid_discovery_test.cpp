@@ -14,7 +14,7 @@ HidDeviceInfo device(const char16_t* path, uint16_t vid, uint16_t pid) {
   d.product_id = pid;
   d.usage_page = 1;
   d.usage = 5;
-  d.bluetooth = contains_no_case(path, u"BTHENUM");
+  d.bluetooth = is_bluetooth_path(path);
   d.input_report_length = 64;
   d.kind = controller_kind_from_ids(vid, pid);
   return d;
@@ -34,6 +34,45 @@ TEST(ReportpadHidDiscovery, ContainsNoCase) {
   EXPECT_TRUE(contains_no_case(u"abc", u""));
   EXPECT_FALSE(contains_no_case(u"BTHEN", u"BTHENUM"));
   EXPECT_FALSE(contains_no_case(u"\\\\?\\hid#vid_054c", u"BTHENUM"));
+}
+
+TEST(ReportpadHidDiscovery, BluetoothByThePath) {
+  EXPECT_TRUE(is_bluetooth_path(u"\\\\?\\hid#{00001124}_bthenum#x"));
+  EXPECT_TRUE(is_bluetooth_path(u"\\\\.\\pipe\\BTHENUM_pad"));
+  EXPECT_FALSE(is_bluetooth_path(u"\\\\?\\hid#vid_054c&pid_0ce6#1"));
+  // A device named by --path: the bus from its path, no ids yet.
+  const HidDeviceInfo bt = device_at_path(u"\\\\?\\hid#bthenum#2");
+  EXPECT_TRUE(bt.bluetooth);
+  EXPECT_EQ(bt.path, u"\\\\?\\hid#bthenum#2");
+  EXPECT_EQ(bt.vendor_id, 0);
+  EXPECT_FALSE(device_at_path(u"\\\\?\\hid#usb#3").bluetooth);
+}
+
+// Each filter alone lets its value or, at 0, any value pass.
+TEST(ReportpadHidDiscovery, EachFilterNarrowsTheInterfaceList) {
+  HidDeviceInfo pad = device(u"pad", 0x054C, 0x0CE6), mouse = device(u"mouse", 0x046D, 0x0CE6);
+  mouse.usage = 2;
+  HidDeviceInfo keys = device(u"keys", 0x054C, 0x1234);
+  keys.usage_page = 0x0C;
+  host_set_hid_devices({pad, mouse, keys});
+  const struct {
+    uint16_t vid, pid, page, usage;
+    std::vector<std::u16string> paths;
+  } cases[] = {
+      {0, 0, 0, 0, {u"pad", u"mouse", u"keys"}},
+      {0x054C, 0, 0, 0, {u"pad", u"keys"}},
+      {0, 0x0CE6, 0, 0, {u"pad", u"mouse"}},
+      {0, 0, 0x01, 0, {u"pad", u"mouse"}},
+      {0, 0, 0, 5, {u"pad", u"keys"}},
+      {0x054C, 0x0CE6, 1, 5, {u"pad"}},
+      {0x054C, 0x0CE6, 1, 2, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::u16string> paths;
+    for (const HidDeviceInfo& d : enumerate_hid_devices(c.vid, c.pid, c.page, c.usage)) paths.push_back(d.path);
+    EXPECT_EQ(paths, c.paths) << c.vid << " " << c.pid << " " << c.page << " " << c.usage;
+  }
+  host_set_hid_devices({});
 }
 
 TEST(ReportpadHidDiscovery, ChoiceOrder) {

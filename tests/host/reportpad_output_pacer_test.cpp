@@ -25,19 +25,9 @@ struct Rig : OutputRig<ControllerState, ReportOutputState> {
   uint64_t now = 1000;
 
   Rig() {
-    host_vigem_reset();
-    host_vigem().loadable = {u"ViGEmClient.dll"};
+    reset_chain_records(now);
     EXPECT_TRUE(vigem_link_open(pad, u""));
-    host_set_tick_ms(now);
     s.tick.last_tick = now;
-    dither_toggle = 0;
-    key_binds = KeyBindTable{};
-    remaps = RemapTable{};
-    shift_remaps = RemapTable{};
-    app_calibration = AppCalibration{};
-    trigger_range = TriggerRange{};
-    auto_center_params = AutoCenterParams{};
-    trigger_deadzone_pct = 0;
     host_clear_input();
   }
   void publish(const ControllerState& st) {

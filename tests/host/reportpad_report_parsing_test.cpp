@@ -42,41 +42,50 @@ HidDeviceInfo fixed_device(uint16_t vid, uint16_t pid) {
   return d;
 }
 
+constexpr bool kUsb = false, kBluetooth = true;
+
 TEST(ReportpadParsing, FixedLayoutsFromFixtureReports) {
   const auto reports = reportpad_reports();
   struct Case {
     const char* report;
     uint16_t vid, pid;
+    bool bluetooth;
     bool accepted;
     Expected state;
   } cases[] = {
-      {"dualsense_usb", 0x054C, 0x0CE6, true,
+      {"dualsense_usb", 0x054C, 0x0CE6, kUsb, true,
        {.lx = -32768, .ly = -32512, .ry = 16384, .lt = 127, .a = 1, .rb = 1, .guide = 1, .touchpad = 1}},
-      {"dualsense_bt", 0x054C, 0x0CE6, true,
+      {"dualsense_bt", 0x054C, 0x0CE6, kBluetooth, true,
        {.lx = 32512, .rx = -16384, .ry = 256, .up = 1, .left = 1, .x = 1, .y = 1, .lb = 1, .rb = 1, .touchpad = 1,
         .l3 = 1, .r3 = 1}},
-      {"dualsense_short", 0x054C, 0x0CE6, false, {}},
-      {"dualsense_extras", 0x054C, 0x0DF2, true, {.ex1 = 1, .ex2 = 1}},
-      {"dualsense_extras", 0x054C, 0x0CE6, true, {}},
-      {"ds4_usb", 0x054C, 0x09CC, true,
+      // Before its switch to the full report: the DualShock 4 layout, padded
+      // to the longest report.
+      {"dualsense_bt_short", 0x054C, 0x0CE6, kBluetooth, true,
+       {.lx = 32512, .ly = 32767, .ry = 16384, .lt = 10, .rt = 64, .a = 1, .lb = 1, .rb = 1, .back = 1,
+        .touchpad = 1}},
+      {"dualsense_short", 0x054C, 0x0CE6, kUsb, false, {}},
+      {"dualsense_extras", 0x054C, 0x0DF2, kUsb, true, {.ex1 = 1, .ex2 = 1}},
+      {"dualsense_extras", 0x054C, 0x0CE6, kUsb, true, {}},
+      {"ds4_usb", 0x054C, 0x09CC, kUsb, true,
        {.lx = -32768, .ly = -32512, .ry = 16384, .lt = 10, .rt = 64, .up = 1, .left = 1, .x = 1, .rb = 1,
         .touchpad = 1, .r3 = 1}},
-      {"ds4_bt", 0x054C, 0x05C4, true,
+      {"ds4_bt", 0x054C, 0x05C4, kBluetooth, true,
        {.lx = -32768, .ly = -32512, .ry = 16384, .lt = 10, .rt = 64, .up = 1, .left = 1, .x = 1, .rb = 1,
         .touchpad = 1, .r3 = 1}},
-      {"ds4_bt_short", 0x054C, 0x05C4, false, {}},
+      {"ds4_bt_short", 0x054C, 0x05C4, kBluetooth, false, {}},
       // A vendor-0x045E pad without usages falls back to the XInput layout.
-      {"xinput_layout", 0x045E, 0x028E, true,
+      {"xinput_layout", 0x045E, 0x028E, kUsb, true,
        {.lx = -32768, .ly = 32767, .rx = 32767, .ry = -1, .lt = 192, .rt = 254, .up = 1, .a = 1, .b = 1, .x = 1,
         .y = 1, .lb = 1, .rb = 1, .l3 = 1}},
-      {"xinput_layout_short", 0x045E, 0x028E, false, {}},
+      {"xinput_layout_short", 0x045E, 0x028E, kUsb, false, {}},
       // Any other pad with 10 bytes or more is read in the DualShock 4 layout.
-      {"twenty_bytes", 0x1234, 0x0001, true, {}},
+      {"twenty_bytes", 0x1234, 0x0001, kUsb, true, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.report);
     const std::vector<uint8_t>& r = reports.at(c.report);
-    const HidDeviceInfo d = fixed_device(c.vid, c.pid);
+    HidDeviceInfo d = fixed_device(c.vid, c.pid);
+    d.bluetooth = c.bluetooth;
     ControllerState out;
     EXPECT_EQ(parse_report(d, d.kind, r.data(), r.size(), out), c.accepted);
     if (c.accepted) {
@@ -94,7 +103,7 @@ TEST(ReportpadParsing, ShortReportsNeverReadPastTheirEnd) {
       if (n > 0) r[0] = static_cast<uint8_t>(first);
       ControllerState s;
       EXPECT_EQ(parse_dualsense_report(r.data(), n, s, true), n >= 12) << n;
-      EXPECT_EQ(parse_ds4_report(r.data(), n, s), n >= (first == 0x11 ? 11u : 10u)) << n;
+      EXPECT_EQ(parse_ds4_report(r.data(), n, s), n >= (first == 0x11 ? 12u : 10u)) << n;
       EXPECT_EQ(parse_xinput_layout_report(r.data(), n, s), n >= 16) << n;
       EXPECT_FALSE(parse_generic_report(none, r.data(), n, s));
     }
@@ -127,27 +136,51 @@ TEST(ReportpadParsing, ByteStickRule) {
   }
 }
 
+// From the field's bits as the HID library returns them to the scaled axis
+// and trigger values.
 TEST(ReportpadParsing, AxisScaling) {
   const struct {
-    int32_t value, min, max;
+    uint32_t raw;
+    uint16_t bits;
+    int32_t min, max;
     int16_t i16;
     uint8_t u8;
   } cases[] = {
-      {0, 0, 255, -32639, 0},
-      {255, 0, 255, 32767, 255},
-      {5, 7, 7, 0, 0},                            // empty range
-      {255, -127, 127, 32767, 255},               // -1 of an 8-bit field, not sign-extended
-      {0, -127, 127, 0, 127},
-      {127, -127, 127, 32767, 255},
-      {-127, -127, 127, -32767, 0},
-      {2147483647, -2147483647 - 1, 2147483647, 32767, 255},  // products beyond 32 bits
-      {-2147483647 - 1, -2147483647 - 1, 2147483647, -32767, 0},
-      {0, 0, 65535, -32767, 0},
+      {0, 8, 0, 255, -32639, 0},
+      {255, 8, 0, 255, 32767, 255},
+      {5, 8, 7, 7, 0, 0},                  // empty range
+      {0xFF, 8, -127, 127, -258, 126},     // -1 of a signed 8-bit field
+      {0x00, 8, -127, 127, 0, 127},
+      {0x7F, 8, -127, 127, 32767, 255},
+      {0x81, 8, -127, 127, -32767, 0},
+      {0xF, 4, -8, 7, -4369, 119},         // -1 of a signed 4-bit field
+      {0x800, 12, -2048, 2047, -32768, 0},
+      {0x8000, 16, -32768, 32767, -32768, 0},
+      {0x7FFFFFFF, 32, -2147483647 - 1, 2147483647, 32767, 255},  // products beyond 32 bits
+      {0x80000000, 32, -2147483647 - 1, 2147483647, -32767, 0},
+      {0, 16, 0, 65535, -32767, 0},
+      {0xFFFF, 16, 0, 65535, 32767, 255},  // unsigned: no sign
   };
   for (const auto& c : cases) {
-    const HidValueCaps cap{1, false, 0x30, 0x30, c.min, c.max};
-    EXPECT_EQ(scale_axis_i16(c.value, cap), c.i16) << c.value << " in " << c.min << ".." << c.max;
-    EXPECT_EQ(scale_axis_u8(c.value, cap), c.u8) << c.value << " in " << c.min << ".." << c.max;
+    const HidValueCaps cap{1, false, 0x30, 0x30, c.min, c.max, c.bits};
+    const int32_t value = logical_value(c.raw, cap);
+    EXPECT_EQ(scale_axis_i16(value, cap), c.i16) << c.raw << " of " << c.bits << " bits in " << c.min << ".." << c.max;
+    EXPECT_EQ(scale_axis_u8(value, cap), c.u8) << c.raw << " of " << c.bits << " bits in " << c.min << ".." << c.max;
+  }
+}
+
+TEST(ReportpadParsing, HatDirectionCountsFromTheLogicalMinimum) {
+  const struct {
+    int32_t value, min, max;
+    uint32_t direction;
+  } cases[] = {
+      {0, 0, 7, 0}, {7, 0, 7, 7}, {8, 0, 7, 8}, {15, 0, 7, 8},  // 8 and above: the null state
+      {0, 1, 8, 8}, {1, 1, 8, 0}, {3, 1, 8, 2}, {8, 1, 8, 7},   // 0 is the null state
+      {-1, 0, 7, 8}, {9, 1, 8, 8},
+  };
+  for (const auto& c : cases) {
+    const HidValueCaps cap{1, false, 0x39, 0x39, c.min, c.max, 4};
+    EXPECT_EQ(hat_direction(c.value, cap), c.direction) << c.value << " in " << c.min << ".." << c.max;
   }
 }
 
@@ -197,6 +230,27 @@ TEST(ReportpadParsing, UsageBasedSubstitutesAndButtonsAsDpad) {
        {.lx = 257, .ly = -257, .up = 1, .left = 1}},
       {"buttons 13 to 16 ignored beside a hat",
        "length 5\nvalue 1 30 8 8 0 255\nvalue 1 31 16 8 0 255\nvalue 1 39 24 4 0 7\nbuttons 9 d 10 28\n", "0180800f",
+       {.lx = 257, .ly = -257}},
+      {"signed 8-bit axes, full left and up",
+       "length 3\nvalue 1 30 8 8 -127 127\nvalue 1 31 16 8 -127 127\n", "018181", {.lx = -32767, .ly = 32767}},
+      {"signed 8-bit axes at -1", "length 3\nvalue 1 30 8 8 -127 127\nvalue 1 31 16 8 -127 127\n", "01ff01",
+       {.lx = -258, .ly = -258}},
+      {"five buttons over two capabilities",
+       "length 4\nvalue 1 30 8 8 0 255\nvalue 1 31 16 8 0 255\nbuttons 9 1 4 24\nbuttons 9 5 8 28\n", "0180801f",
+       {.lx = 257, .ly = -257, .a = 1, .b = 1, .x = 1, .y = 1, .lb = 1}},
+      {"buttons given as single usages",
+       "length 4\nvalue 1 30 8 8 0 255\nvalue 1 31 16 8 0 255\nbutton 9 7 24\nbutton 9 8 25\nbutton 9 9 26\n",
+       "01808007", {.lx = 257, .ly = -257, .back = 1, .start = 1, .l3 = 1}},
+      {"hat 1 to 8 at its null state 0",
+       "length 4\nvalue 1 30 8 8 0 255\nvalue 1 31 16 8 0 255\nvalue 1 39 24 4 1 8\n", "01808000",
+       {.lx = 257, .ly = -257}},
+      {"hat 1 to 8 at 1 is up", "length 4\nvalue 1 30 8 8 0 255\nvalue 1 31 16 8 0 255\nvalue 1 39 24 4 1 8\n",
+       "01808001", {.lx = 257, .ly = -257, .up = 1}},
+      {"hat 1 to 8 at 4 is down and right",
+       "length 4\nvalue 1 30 8 8 0 255\nvalue 1 31 16 8 0 255\nvalue 1 39 24 4 1 8\n", "01808004",
+       {.lx = 257, .ly = -257, .down = 1, .right = 1}},
+      {"hat 0 to 7 at its null state 8",
+       "length 4\nvalue 1 30 8 8 0 255\nvalue 1 31 16 8 0 255\nvalue 1 39 24 4 0 7\n", "01808008",
        {.lx = 257, .ly = -257}},
       {"no y axis", "length 3\nvalue 1 30 8 8 0 255\n", "0180", {.lx = 257}, false},
       {"empty logical range", "length 3\nvalue 1 30 8 8 5 5\nvalue 1 31 16 8 5 5\nvalue 1 32 16 8 9 9\n", "01ffff",

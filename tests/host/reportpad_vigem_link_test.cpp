@@ -41,14 +41,17 @@ TEST_F(ReportpadVigemLink, StartFailures) {
     void (*arrange)(HostVigem&);
     WideString path;
     std::string err;
+    bool loaded;  // the library stays loaded after the failure
   } cases[] = {
-      {"missing file", [](HostVigem&) {}, u"C:\\nowhere\\ViGEmClient.dll", "Failed to load ViGEmClient.dll.\n"},
+      {"missing file", [](HostVigem&) {}, u"C:\\nowhere\\ViGEmClient.dll", "Failed to load ViGEmClient.dll.\n",
+       false},
       {"missing export", [](HostVigem& h) { h.missing_exports = {"vigem_target_remove"}; }, u"",
-       "Failed to load ViGEmClient.dll.\n"},
-      {"alloc", [](HostVigem& h) { h.alloc_fails = true; }, u"", "vigem_alloc failed.\n"},
-      {"connect", [](HostVigem& h) { h.connect_status = 0xE0000001; }, u"", "vigem_connect failed: 0xe0000001\n"},
-      {"target", [](HostVigem& h) { h.target_alloc_fails = true; }, u"", "vigem_target_x360_alloc failed.\n"},
-      {"add", [](HostVigem& h) { h.add_status = 0xABC; }, u"", "vigem_target_add failed: 0xabc\n"},
+       "Failed to load ViGEmClient.dll.\n", true},
+      {"alloc", [](HostVigem& h) { h.alloc_fails = true; }, u"", "vigem_alloc failed.\n", true},
+      {"connect", [](HostVigem& h) { h.connect_status = 0xE0000001; }, u"", "vigem_connect failed: 0xe0000001\n",
+       true},
+      {"target", [](HostVigem& h) { h.target_alloc_fails = true; }, u"", "vigem_target_x360_alloc failed.\n", true},
+      {"add", [](HostVigem& h) { h.add_status = 0xABC; }, u"", "vigem_target_add failed: 0xabc\n", true},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -57,8 +60,8 @@ TEST_F(ReportpadVigemLink, StartFailures) {
     EXPECT_EQ(open(c.path, false), c.err) << c.name;
     // A failing open releases nothing.
     for (const std::string& call : host_vigem().calls) EXPECT_NE(call, "free_library") << c.name;
+    EXPECT_EQ(link.module != nullptr, c.loaded) << c.name;
   }
-  EXPECT_NE(link.module, nullptr);  // the library without all exports stays loaded
 }
 
 TEST_F(ReportpadVigemLink, SendsOnlyWhileOpenAndIgnoresFailedUpdates) {

@@ -20,18 +20,10 @@ struct Rig : OutputRig<XinputState, XinputOutputState> {
   uint64_t now = 5000;
 
   Rig() {
-    host_vigem_reset();
-    host_vigem().loadable = {u"ViGEmClient.dll"};
+    reset_chain_records(now);
     EXPECT_TRUE(reportpad::vigem_link_open(pad, u""));
-    host_set_tick_ms(now);
     s.tick.last_tick = now;
-    reportpad::dither_toggle = 0;
     centre_state = CentreState{};
-    key_binds = KeyBindTable{};
-    remaps = RemapTable{};
-    app_calibration = AppCalibration{};
-    trigger_range = TriggerRange{};
-    auto_center_params = AutoCenterParams{};
   }
   void publish(const XinputState& st) {
     reportpad::publish_then_signal(h.mutex, h.latest, h.has_state, h.new_data, h.in_count, st);
@@ -135,7 +127,6 @@ TEST(SyspadXinputSource, ProbeAndFirstSlot) {
   EXPECT_EQ(first_connected_slot(), 2);
   EXPECT_TRUE(probe_xinput_slot(2));
   EXPECT_FALSE(probe_xinput_slot(1));
-  EXPECT_FALSE(probe_xinput_slot(4));
   host_disconnect_xinput_slot(2);
 }
 

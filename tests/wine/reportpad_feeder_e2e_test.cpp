@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -19,106 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kHidInterface = "{4d1e55b2-f16f-11cf-88cb-001111000030}";
-const char* const kHidClass = "{745a17a0-74d3-11d0-b6fe-00a0c90f57da}";
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
-// One fake HID interface: its instance id, the pipe it opens, its description.
-struct FakeHid {
-  std::string instance_id;  // HID\VID_xxxx&PID_xxxx\SERIAL
-  std::string pipe;
-  std::string description;
-
-  // What Wine reports as the interface path, without the \\?\ prefix.
-  std::string link() const {
-    std::string id = instance_id;
-    std::replace(id.begin(), id.end(), '\\', '#');
-    return lower(id) + "#" + kHidInterface;
-  }
-  std::string path() const { return "\\\\?\\" + link(); }
-};
-
-std::string reg_string(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '\\' || c == '"') out.push_back('\\');
-    out.push_back(c);
-  }
-  return "\"" + out + "\"";
-}
-
-class ReportpadE2e : public ::testing::Test {
- protected:
-  void SetUp() override {
-    name_ = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    dir_ = make_test_dir("reportpad_" + name_);
-    const std::string w = win64_dir();
-    for (const char* f : {"/reportpad_feeder/reportpad_feeder.exe", "/tests/standins/hid/hid.dll",
-                          "/tests/standins/hid/hid_pipe_server.exe", "/tests/standins/desktop_keys/desktop_keys.exe"})
-      fs::copy_file(w + f, dir_ + "/" + fs::path(f).filename().string());
-    fs::copy_file(w + "/tests/standins/vigem/full/ViGEmClient.dll", dir_ + "/ViGEmClient.dll");
-    env_ = {{"PADFEED_HID_DIR", to_windows_path(dir_)}, {"VIGEM_STANDIN_LOG", to_windows_path(log())}};
-  }
-  void TearDown() override {
-    for (WineProcess& p : servers_) wine_kill(p);
-  }
-
-  std::string log() const { return dir_ + "/vigem.log"; }
-
-  void register_devices(const std::vector<FakeHid>& devices) {
-    const std::string root = "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\";
-    std::ostringstream reg;
-    reg << "REGEDIT4\n\n";
-    for (const FakeHid& d : devices) {
-      write_text_file(dir_ + "/" + d.pipe + ".desc", d.description);
-      reg << "[" << root << "Enum\\" << d.instance_id << "]\n"
-          << "\"ClassGUID\"=" << reg_string(kHidClass) << "\n\n";
-      std::string link_name = d.instance_id;
-      std::replace(link_name.begin(), link_name.end(), '\\', '#');
-      const std::string key =
-          root + "Control\\DeviceClasses\\" + kHidInterface + "\\##?#" + link_name + "#" + kHidInterface;
-      reg << "[" << key << "]\n\"DeviceInstance\"=" << reg_string(d.instance_id) << "\n\n"
-          << "[" << key << "\\#]\n\"SymbolicLink\"=" << reg_string(d.path()) << "\n\n"
-          << "[" << key << "\\#\\Control]\n\"Linked\"=dword:00000001\n\n";
-    }
-    write_text_file(dir_ + "/devices.reg", reg.str());
-    const WineResult r = wine_run({"regedit", {"/S", to_windows_path(dir_ + "/devices.reg")}, {}, dir_, 60.0});
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-  }
-
-  // Serves the device's pipe; `link` false leaves its interface path
-  // unopenable (only --path names the pipe then).
-  void serve(const FakeHid& d, const std::string& script, bool link = true) {
-    write_text_file(dir_ + "/" + d.pipe + ".script", script);
-    write_text_file(dir_ + "/" + d.pipe + ".desc", d.description);
-    WineCommand c{dir_ + "/hid_pipe_server.exe",
-                  {d.pipe, link ? d.link() : "-", to_windows_path(dir_ + "/" + d.pipe + ".script")}};
-    servers_.push_back(wine_start(c));
-    ASSERT_TRUE(wine_wait_for_text(servers_.back(), 60, "ready")) << wine_read_err(servers_.back());
-  }
-
-  WineResult feeder(const std::vector<std::string>& args) {
-    WineCommand c{dir_ + "/reportpad_feeder.exe", args, env_, dir_, 60.0};
-    WineResult r = wine_run(c);
-    r.out = strip_cr(wide_output_to_utf8(r.out));
-    r.err = strip_cr(wide_output_to_utf8(r.err));
-    return r;
-  }
-
-  DesktopFeeder desk() const { return {dir_, "reportpad_feeder.exe", "reportpad_" + name_ + "_" + std::to_string(getpid()), env_}; }
-  WineProcess start_feeder(const std::vector<std::string>& args) const { return desk().start(args); }
-  WineResult stop(WineProcess& p) const { return desk().stop(p); }
-  bool wait_for_log(const std::string& needle, double seconds) const { return wait_for_file_text(log(), needle, seconds); }
-  std::string log_tail() const { return file_tail(log()); }
-
-  std::string name_, dir_;
-  std::vector<std::pair<std::string, std::string>> env_;
-  std::vector<WineProcess> servers_;
-};
+using ReportpadE2e = HidFeederTest;
 
 // A line "Rates: input=N Hz output=N Hz" with two numbers.
 bool has_rates_line(const std::string& out) {
@@ -133,7 +33,6 @@ bool has_rates_line(const std::string& out) {
   return false;
 }
 
-const char* const kDualSense = "vid 054C\npid 0CE6\npage 1\nusage 5\nlength 16\n";
 const std::string kUsage =
     "reportpad_feeder.exe [--vid 0x054C] [--pid 0x0CE6] [--usage-page 0x01] [--usage 0x05]\n";
 
@@ -282,6 +181,62 @@ TEST_F(ReportpadE2e, NoGamepadNeedsNoLibraryAndSubmitsNothing) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find(" Hz output=0 Hz\n"), std::string::npos) << r.out;
   EXPECT_FALSE(fs::exists(log()));
+}
+
+// Without --vigem-dll the library is looked for beside the program and in
+// the system folder, never in the current folder.
+TEST_F(ReportpadE2e, ViGEmClientOnlyFromBesideTheProgram) {
+  const FakeHid pad{"", "reportpad_e2e_vigem_place", kDualSense};
+  ASSERT_NO_FATAL_FAILURE(serve(pad, "", false));
+  const std::string elsewhere = dir_ + "/elsewhere";
+  fs::create_directory(elsewhere);
+  fs::rename(dir_ + "/ViGEmClient.dll", elsewhere + "/ViGEmClient.dll");
+  const WineResult refused = feeder({"--path", pad.pipe_path()}, elsewhere);
+  EXPECT_EQ(refused.exit_code, 5) << refused.out;
+  EXPECT_EQ(refused.err, "Failed to load ViGEmClient.dll.\n");
+  EXPECT_FALSE(fs::exists(log()));
+
+  fs::rename(elsewhere + "/ViGEmClient.dll", dir_ + "/ViGEmClient.dll");
+  WineProcess p = start_in_console({"--path", pad.pipe_path(), "--upsample-hz", "0"}, elsewhere);
+  WineProcessGuard guard{p};
+  ASSERT_TRUE(wine_wait_for_text(p, 30, "Streaming...")) << wine_read_err(p);
+  wine_interrupt(p);
+  const WineResult loaded = wine_wait(p);
+  EXPECT_EQ(loaded.exit_code, 0) << loaded.err;
+  EXPECT_EQ(read_text_file(log()), "attach\nvigem_alloc\nvigem_connect ok=1\nvigem_target_x360_alloc\n"
+                                   "vigem_target_add ok=1\n" + kPadRemovedLog);
+}
+
+// Ctrl+C in the program's own console takes the same way out as the key
+// poll: threads joined, a key bind still held released, the pad removed.
+TEST_F(ReportpadE2e, ConsoleCtrlCStopsCleanlyAndReleasesAHeldKeyBind) {
+  write_text_file(dir_ + "/binds.txt", "A=0x82\n");
+  WineProcess watch = start_key_watch(dir_, {"0x82"});
+  WineProcessGuard watch_guard{watch};
+  ASSERT_TRUE(wine_wait_for_text(watch, 30, "watching"));
+  const FakeHid pad{"", "reportpad_e2e_console_stop", kDualSense};
+  ASSERT_NO_FATAL_FAILURE(serve(pad, "sleep 300\nrepeat 5000 4 01808080800000002800000000000000\n", false));
+  WineProcess p = start_in_console(
+      {"--path", pad.pipe_path(), "--keybinds", to_windows_path(dir_ + "/binds.txt"), "--upsample-hz", "0"});
+  WineProcessGuard guard{p};
+  ASSERT_TRUE(wine_wait_for_text(watch, 60, "0x82 down")) << wine_read_out(watch) << wine_read_err(p);
+  ASSERT_TRUE(wait_for_log("vigem_target_x360_update", 30)) << log_tail();
+  expect_clean_console_stop(p, watch, "0x82");
+}
+
+// The key poll counts keys held down now: a C typed earlier followed by
+// Ctrl alone (a Ctrl shortcut in another window) is no Ctrl+C.
+TEST_F(ReportpadE2e, CTappedThenCtrlAloneLaterKeepsItRunning) {
+  const FakeHid pad{"", "reportpad_e2e_c_then_ctrl", kDualSense};
+  ASSERT_NO_FATAL_FAILURE(serve(pad, "", false));
+  WineProcess p = start_feeder({"--path", pad.pipe_path(), "--upsample-hz", "0"});
+  WineProcessGuard guard{p};
+  ASSERT_TRUE(wine_wait_for_text(p, 30, "Streaming...")) << wine_read_err(p);
+  ASSERT_TRUE(desk().keys({"0x43+", "0x43-", "w400", "0x11+", "w600", "0x11-", "w1000"}));
+  EXPECT_EQ(read_text_file(log()).find("vigem_target_remove"), std::string::npos) << log_tail();
+  const WineResult r = stop(p);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(ends_with(read_text_file(log()), kPadRemovedLog)) << log_tail();
 }
 
 }  // namespace

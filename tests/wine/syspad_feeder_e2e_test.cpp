@@ -16,38 +16,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class SyspadE2e : public ::testing::Test {
+// syspad_feeder with our xinput9_1_0.dll playing the slots of slots.txt.
+class SyspadE2e : public FeederTest {
  protected:
   void SetUp() override {
-    name_ = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    dir_ = make_test_dir("syspad_" + name_);
-    const std::string w = win64_dir();
-    for (const char* f : {"/syspad_feeder/syspad_feeder.exe", "/tests/standins/xinput/xinput9_1_0.dll",
-                          "/tests/standins/desktop_keys/desktop_keys.exe"})
-      fs::copy_file(w + f, dir_ + "/" + fs::path(f).filename().string());
-    fs::copy_file(w + "/tests/standins/vigem/full/ViGEmClient.dll", dir_ + "/ViGEmClient.dll");
-    env_ = {{"WINEDLLOVERRIDES", "xinput9_1_0=n"},
-            {"PADFEED_XINPUT_SCRIPT", to_windows_path(dir_ + "/slots.txt")},
-            {"VIGEM_STANDIN_LOG", to_windows_path(log())}};
+    make_bench("syspad", "/syspad_feeder/syspad_feeder.exe", {"/tests/standins/xinput/xinput9_1_0.dll"});
+    env_.push_back({"WINEDLLOVERRIDES", "xinput9_1_0=n"});
+    env_.push_back({"PADFEED_XINPUT_SCRIPT", to_windows_path(dir_ + "/slots.txt")});
   }
 
-  std::string log() const { return dir_ + "/vigem.log"; }
   void slots(const std::string& script) { write_text_file(dir_ + "/slots.txt", script); }
-
-  WineResult feeder(const std::vector<std::string>& args) {
-    WineResult r = wine_run({dir_ + "/syspad_feeder.exe", args, env_, dir_, 60.0});
-    r.out = strip_cr(r.out);
-    r.err = strip_cr(wide_output_to_utf8(r.err));
-    return r;
-  }
-  DesktopFeeder desk() const { return {dir_, "syspad_feeder.exe", "syspad_" + name_ + "_" + std::to_string(getpid()), env_}; }
-  WineProcess start_feeder(const std::vector<std::string>& args) const { return desk().start(args); }
-  WineResult stop(WineProcess& p) const { return desk().stop(p); }
-  bool wait_for_log(const std::string& needle, double seconds) const { return wait_for_file_text(log(), needle, seconds); }
-  std::string log_tail() const { return file_tail(log()); }
-
-  std::string name_, dir_;
-  std::vector<std::pair<std::string, std::string>> env_;
 };
 
 const std::string kUsage = "syspad_feeder.exe [--index 0] [--list] [--upsample-hz ";
@@ -117,6 +95,21 @@ TEST_F(SyspadE2e, AnEmptySlotStreamsNothingAndStillStops) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "Streaming XInput index 7. Press Ctrl+C to stop.\n");  // no state: no rate line
   EXPECT_FALSE(fs::exists(log()));
+}
+
+// Ctrl+C in the program's own console takes the same way out as the key
+// poll: threads joined, a key bind still held released, the pad removed.
+TEST_F(SyspadE2e, ConsoleCtrlCStopsCleanlyAndReleasesAHeldKeyBind) {
+  write_text_file(dir_ + "/binds.txt", "A=0x83\n");
+  WineProcess watch = start_key_watch(dir_, {"0x83"});
+  WineProcessGuard watch_guard{watch};
+  ASSERT_TRUE(wine_wait_for_text(watch, 30, "watching"));
+  slots("0 0 1000 0 0 0 0 0 0\n");
+  WineProcess p = start_in_console({"--keybinds", to_windows_path(dir_ + "/binds.txt"), "--upsample-hz", "0"});
+  WineProcessGuard guard{p};
+  ASSERT_TRUE(wine_wait_for_text(watch, 60, "0x83 down")) << wine_read_out(watch) << wine_read_err(p);
+  ASSERT_TRUE(wait_for_log("vigem_target_x360_update", 30)) << log_tail();
+  expect_clean_console_stop(p, watch, "0x83");
 }
 
 }  // namespace

@@ -13,7 +13,15 @@ uint32_t bits_at(const uint8_t* report, uint32_t offset, uint32_t size) {
   return v;
 }
 
-bool fits(uint32_t offset, uint32_t size, size_t length) { return (offset + size + 7) / 8 <= length; }
+bool fits(uint32_t offset, uint32_t size, size_t length) {
+  return (static_cast<uint64_t>(offset) + size + 7) / 8 <= length;
+}
+
+// A field whose range is upside down (only a fuzzed description has one)
+// holds no usage.
+uint32_t usage_count(const HidButtonField& f) {
+  return f.usage_max >= f.usage_min ? f.usage_max - f.usage_min + 1u : 0u;
+}
 
 }  // namespace
 
@@ -36,7 +44,10 @@ HidDescription parse_hid_description(std::string_view text) {
                           static_cast<uint32_t>(e), static_cast<int32_t>(lo), static_cast<int32_t>(hi)});
     if (key == "buttons" && (words >> std::hex >> a >> b >> e >> std::dec >> c) && e >= b)
       d.buttons.push_back({static_cast<uint16_t>(a), static_cast<uint16_t>(b), static_cast<uint16_t>(e),
-                           static_cast<uint32_t>(c)});
+                           static_cast<uint32_t>(c), true});
+    if (key == "button" && (words >> std::hex >> a >> b >> std::dec >> c))
+      d.buttons.push_back({static_cast<uint16_t>(a), static_cast<uint16_t>(b), static_cast<uint16_t>(b),
+                           static_cast<uint32_t>(c), false});
     std::string what;
     if (key == "fail" && (words >> what)) {
       d.fail_attributes |= what == "attributes";
@@ -65,7 +76,7 @@ uint32_t hid_description_usages(const HidDescription& d, uint16_t page, uint16_t
   for (const HidButtonField& f : d.buttons) {
     if (f.page != page) continue;
     any = true;
-    const uint32_t slots = f.usage_max - f.usage_min + 1u;
+    const uint32_t slots = usage_count(f);
     if (!fits(f.bit_offset, slots, length)) return kHidStatusInvalidReportLength;
     for (uint32_t i = 0; i < slots; ++i) {
       if (!bits_at(report, f.bit_offset + i, 1)) continue;
@@ -76,4 +87,11 @@ uint32_t hid_description_usages(const HidDescription& d, uint16_t page, uint16_t
   if (!any) return kHidStatusUsageNotFound;
   count = n;
   return kHidStatusSuccess;
+}
+
+uint32_t hid_description_max_usages(const HidDescription& d, uint16_t page) {
+  uint32_t n = 0;
+  for (const HidButtonField& f : d.buttons)
+    if (page == 0 || f.page == page) n += usage_count(f);
+  return n;
 }

@@ -6,6 +6,7 @@
 //   vid HEX | pid HEX | page HEX | usage HEX | length N
 //   value PAGE USAGE BIT_OFFSET BIT_SIZE LOGICAL_MIN LOGICAL_MAX
 //   buttons PAGE USAGE_MIN USAGE_MAX BIT_OFFSET   (one bit per usage)
+//   button PAGE USAGE BIT_OFFSET                  (a single usage)
 //   fail attributes|preparsed|caps
 #pragma once
 
@@ -24,6 +25,7 @@ struct HidValueField {
 struct HidButtonField {
   uint16_t page = 0, usage_min = 0, usage_max = 0;
   uint32_t bit_offset = 0;
+  bool is_range = true;
 };
 
 struct HidDescription {
@@ -44,6 +46,9 @@ constexpr uint32_t kHidStatusBufferTooSmall = 0xC0110007;
 // too short for the field is refused.
 uint32_t hid_description_value(const HidDescription& d, uint16_t page, uint16_t usage, const uint8_t* report,
                                size_t length, uint32_t& value);
-// The pressed usages of the page, in field order.
+// The pressed usages of the page, in field order, all fields of the page
+// together; a list too short for them is refused.
 uint32_t hid_description_usages(const HidDescription& d, uint16_t page, uint16_t* usages, uint32_t& count,
                                 const uint8_t* report, size_t length);
+// How many usages of the page a report can hold (every page for page 0).
+uint32_t hid_description_max_usages(const HidDescription& d, uint16_t page);

@@ -17,6 +17,23 @@ std::atomic<int64_t> g_counter_step{0};
 }  // namespace
 
 void host_set_hid_devices(std::vector<reportpad::HidDeviceInfo> devices) { g_devices = std::move(devices); }
+reportpad::HidDeviceInfo device_from_description(const HidDescription& d) {
+  reportpad::HidDeviceInfo info;
+  info.path = u"\\\\?\\hid#test";
+  info.vendor_id = d.vid;
+  info.product_id = d.pid;
+  info.usage_page = d.page;
+  info.usage = d.usage;
+  info.input_report_length = d.length;
+  info.preparsed_data = const_cast<HidDescription*>(&d);
+  for (const HidValueField& f : d.values)
+    info.value_caps.push_back({f.page, false, f.usage, f.usage, f.logical_min, f.logical_max,
+                               static_cast<uint16_t>(f.bit_size)});
+  for (const HidButtonField& f : d.buttons)
+    info.button_caps.push_back({f.page, f.is_range, f.usage_min, f.is_range ? f.usage_max : f.usage_min});
+  return info;
+}
+
 void host_set_pacer_counter(int64_t value, int64_t step_per_read) {
   g_counter = value;
   g_counter_step = step_per_read;
@@ -36,16 +53,11 @@ bool hid_read_usages(void* preparsed, uint16_t usage_page, uint16_t* usages, uin
                                 length) == kHidStatusSuccess;
 }
 
-std::vector<HidDeviceInfo> enumerate_hid_devices(uint16_t vendor_id, uint16_t product_id, uint16_t usage_page,
-                                                 uint16_t usage) {
-  std::vector<HidDeviceInfo> out;
-  auto pass = [](uint16_t filter, uint16_t value) { return filter == 0 || filter == value; };
-  for (const HidDeviceInfo& d : g_devices)
-    if (pass(vendor_id, d.vendor_id) && pass(product_id, d.product_id) && pass(usage_page, d.usage_page) &&
-        pass(usage, d.usage))
-      out.push_back(d);
-  return out;
+uint32_t hid_max_usage_list_length(void* preparsed, uint16_t usage_page) {
+  return hid_description_max_usages(*static_cast<const HidDescription*>(preparsed), usage_page);
 }
+
+std::vector<HidDeviceInfo> list_hid_interfaces() { return g_devices; }
 
 int64_t pacer_counter() { return g_counter.fetch_add(g_counter_step); }
 int64_t pacer_frequency() { return 10000000; }

@@ -4,9 +4,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/hid_description.h"
 #include "reportpad_feeder/hid_discovery.h"
 
-// The interfaces that enumerate_hid_devices finds (before its filters).
+// The interfaces that list_hid_interfaces finds.
 void host_set_hid_devices(std::vector<reportpad::HidDeviceInfo> devices);
 // The counter reads `value` first and grows by `step_per_read` per read.
 void host_set_pacer_counter(int64_t value, int64_t step_per_read);
+
+// The record wmain builds for an opened device of this description: its
+// capabilities as the stand-in HID library reports them (the kind is left
+// to the caller). The description must outlive the record (it is the
+// preparsed data).
+reportpad::HidDeviceInfo device_from_description(const HidDescription& d);

@@ -4,9 +4,12 @@
 // desktop_keys.exe run DESKTOP PROGRAM [ARGS...]  runs PROGRAM on DESKTOP
 //   (made when missing) with this program's standard handles; its exit code.
 // desktop_keys.exe ctrl-c DESKTOP  holds Ctrl and C on DESKTOP for 500 ms.
+// desktop_keys.exe keys DESKTOP STEP...  plays key steps on DESKTOP: VK+
+//   presses the key VK (C notation, e.g. 0x43), VK- releases it, wMS waits.
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -49,9 +52,13 @@ void key(WORD vk, bool up) {
   SendInput(1, &in, sizeof in);
 }
 
-int ctrl_c(const std::wstring& desktop) {
+bool enter_desktop(const std::wstring& desktop) {
   HDESK d = OpenDesktopW(desktop.c_str(), 0, FALSE, GENERIC_ALL);
-  if (!d || !SetThreadDesktop(d)) return 1;
+  return d && SetThreadDesktop(d);
+}
+
+int ctrl_c(const std::wstring& desktop) {
+  if (!enter_desktop(desktop)) return 1;
   key(VK_CONTROL, false);
   key('C', false);
   Sleep(500);
@@ -60,11 +67,28 @@ int ctrl_c(const std::wstring& desktop) {
   return 0;
 }
 
+int play_keys(const std::wstring& desktop, int argc, wchar_t** argv) {
+  if (!enter_desktop(desktop)) return 1;
+  for (int i = 0; i < argc; ++i) {
+    const std::wstring step = argv[i];
+    wchar_t* end = nullptr;
+    if (step.size() > 1 && step[0] == L'w') {
+      Sleep(static_cast<DWORD>(wcstoul(step.c_str() + 1, &end, 10)));
+      continue;
+    }
+    const auto vk = static_cast<WORD>(wcstoul(step.c_str(), &end, 0));
+    if (vk == 0 || !end || (*end != L'+' && *end != L'-')) return 3;
+    key(vk, *end == L'-');
+  }
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   if (argc >= 4 && std::wstring(argv[1]) == L"run") return run(argv[2], argc - 3, argv + 3);
   if (argc == 3 && std::wstring(argv[1]) == L"ctrl-c") return ctrl_c(argv[2]);
-  std::fputs("usage: desktop_keys run DESKTOP PROGRAM [ARGS...] | ctrl-c DESKTOP\n", stderr);
+  if (argc >= 3 && std::wstring(argv[1]) == L"keys") return play_keys(argv[2], argc - 3, argv + 3);
+  std::fputs("usage: desktop_keys run DESKTOP PROGRAM [ARGS...] | ctrl-c DESKTOP | keys DESKTOP STEP...\n", stderr);
   return 2;
 }

@@ -86,6 +86,21 @@ HANDLE new_instance(const std::wstring& path) {
                           PIPE_UNLIMITED_INSTANCES, 1 << 16, 1 << 16, 0, nullptr);
 }
 
+// Waits for a client on `pipe`, hands it to a player and waits on a new
+// instance, until an instance cannot be made. Two of these listen side by
+// side: while one hands off its client and makes its next instance, the
+// other still waits, so a program that opens the device again right after
+// closing it (enumeration, then the read) always finds a listener.
+void listen(std::wstring path, HANDLE pipe) {
+  for (; pipe != INVALID_HANDLE_VALUE; pipe = new_instance(path)) {
+    if (!ConnectNamedPipe(pipe, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) {
+      CloseHandle(pipe);
+      continue;
+    }
+    std::thread(serve, pipe).detach();
+  }
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -99,20 +114,15 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring path = L"\\\\.\\pipe\\" + name;
   // The pipe exists before the link: an old link of the same name then
   // resolves, and its creation reports the collision instead of a missing path.
-  HANDLE pipe = new_instance(path);
-  if (pipe == INVALID_HANDLE_VALUE) return 1;
+  HANDLE first = new_instance(path), second = new_instance(path);
+  if (first == INVALID_HANDLE_VALUE || second == INVALID_HANDLE_VALUE) return 1;
   if (link != L"-" && !make_link(link, name)) {
     std::fputs("link failed\n", stderr);
     return 1;
   }
   std::puts("ready");
   std::fflush(stdout);
-  for (;; pipe = new_instance(path)) {
-    if (pipe == INVALID_HANDLE_VALUE) return 1;
-    if (!ConnectNamedPipe(pipe, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) {
-      CloseHandle(pipe);
-      continue;
-    }
-    std::thread(serve, pipe).detach();
-  }
+  std::thread(listen, path, second).detach();
+  listen(path, first);
+  return 1;
 }

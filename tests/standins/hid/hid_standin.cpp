@@ -115,9 +115,13 @@ NTSTATUS NTAPI HidP_GetButtonCaps(HIDP_REPORT_TYPE, PHIDP_BUTTON_CAPS caps, PUSH
     if (n >= *length) return HIDP_STATUS_BUFFER_TOO_SMALL;
     caps[n] = HIDP_BUTTON_CAPS{};
     caps[n].UsagePage = f.page;
-    caps[n].IsRange = TRUE;
-    caps[n].Range.UsageMin = f.usage_min;
-    caps[n].Range.UsageMax = f.usage_max;
+    caps[n].IsRange = f.is_range;
+    if (f.is_range) {
+      caps[n].Range.UsageMin = f.usage_min;
+      caps[n].Range.UsageMax = f.usage_max;
+    } else {
+      caps[n].NotRange.Usage = f.usage_min;
+    }
     ++n;
   }
   *length = n;
@@ -131,6 +135,10 @@ NTSTATUS NTAPI HidP_GetUsages(HIDP_REPORT_TYPE, USAGE page, USHORT, PUSAGE usage
                                                  reinterpret_cast<const uint8_t*>(report), report_length);
   if (status == kHidStatusSuccess) *length = count;
   return static_cast<NTSTATUS>(status);
+}
+
+ULONG NTAPI HidP_MaxUsageListLength(HIDP_REPORT_TYPE type, USAGE page, PHIDP_PREPARSED_DATA preparsed) {
+  return type == HidP_Input ? hid_description_max_usages(desc(preparsed), page) : 0;
 }
 
 NTSTATUS NTAPI HidP_GetUsageValue(HIDP_REPORT_TYPE, USAGE page, USHORT, USAGE usage, PULONG value,
