@@ -49,7 +49,15 @@ bool device_order_less(const HidDeviceInfo& a, const HidDeviceInfo& b) {
   return a.path < b.path;
 }
 
-bool is_bluetooth_path(WideView path) { return contains_no_case(path, u"BTHENUM"); }
+// A HID collection of a Bluetooth pad is a child of the Bluetooth enumerator,
+// and Windows names it after the Bluetooth HID service it came from: the
+// classic HID profile (0x1124) or HID over GATT (0x1812), as in
+// \\?\hid#{00001124-0000-1000-8000-00805f9b34fb}_vid&0002054c_pid&05c4#...
+// The enumerator's own name shows in paths of that device's other nodes.
+bool is_bluetooth_path(WideView path) {
+  return contains_no_case(path, u"BTHENUM") || contains_no_case(path, u"{00001124-0000-1000-8000-00805F9B34FB}") ||
+         contains_no_case(path, u"{00001812-0000-1000-8000-00805F9B34FB}");
+}
 
 HidDeviceInfo device_at_path(const WideString& path) {
   HidDeviceInfo d;

@@ -63,7 +63,8 @@ struct HidDeviceInfo {
 
 // Upper-cased unit by unit (towupper of the "C" locale) before the search.
 bool contains_no_case(WideView text, WideView pattern);
-// The interface path says the device is on Bluetooth ("BTHENUM", any case).
+// The interface path says the device is on Bluetooth: it names the Bluetooth
+// enumerator ("BTHENUM") or a Bluetooth HID service, in any case.
 bool is_bluetooth_path(WideView path);
 // The record of a device named by its path alone (--path): no ids yet, the
 // bus from the path.

@@ -40,6 +40,17 @@ TEST(ReportpadHidDiscovery, BluetoothByThePath) {
   EXPECT_TRUE(is_bluetooth_path(u"\\\\?\\hid#{00001124}_bthenum#x"));
   EXPECT_TRUE(is_bluetooth_path(u"\\\\.\\pipe\\BTHENUM_pad"));
   EXPECT_FALSE(is_bluetooth_path(u"\\\\?\\hid#vid_054c&pid_0ce6#1"));
+  // Interface paths as Windows gives them for a pad on classic Bluetooth and
+  // on Bluetooth LE, and for one on USB.
+  EXPECT_TRUE(is_bluetooth_path(
+      u"\\\\?\\hid#{00001124-0000-1000-8000-00805f9b34fb}_vid&0002054c_pid&05c4#9&1e2d8a7c&0&0000#"
+      u"{4d1e55b2-f16f-11cf-88cb-001111000030}"));
+  EXPECT_TRUE(is_bluetooth_path(
+      u"\\\\?\\HID#{00001812-0000-1000-8000-00805F9B34FB}&Dev&VID_045e&PID_0b13&REV_0509&d0a1b2c3d4e5&IG_00#"
+      u"a&1b2c3d4e&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}"));
+  EXPECT_FALSE(is_bluetooth_path(
+      u"\\\\?\\hid#vid_054c&pid_0ce6&mi_03#8&2a8e4f1c&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}"));
+  EXPECT_FALSE(is_bluetooth_path(u"\\\\?\\hid#{00001124-0000-1000-8000-00805f9b34fc}_vid&0002054c#1"));
   // A device named by --path: the bus from its path, no ids yet.
   const HidDeviceInfo bt = device_at_path(u"\\\\?\\hid#bthenum#2");
   EXPECT_TRUE(bt.bluetooth);
