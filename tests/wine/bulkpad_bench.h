@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -161,6 +162,19 @@ inline size_t count_of(const std::string& text, const std::string& needle) {
   size_t n = 0;
   for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
   return n;
+}
+
+// The pipe ids of the reads in the stand-in winusb.dll's log, each once, in
+// the order of their first read ("0x81", or "0x83 refused").
+inline std::vector<std::string> read_pipes(const std::string& log) {
+  std::vector<std::string> pipes;
+  const std::string key = "read pipe=";
+  for (size_t at = log.find(key); at != std::string::npos; at = log.find(key, at + 1)) {
+    const size_t from = at + key.size();
+    const std::string id = log.substr(from, log.find('\n', from) - from);
+    if (std::find(pipes.begin(), pipes.end(), id) == pipes.end()) pipes.push_back(id);
+  }
+  return pipes;
 }
 
 // The text-mode console streams of the program end lines with CR LF.
