@@ -94,26 +94,34 @@ inline PadPacket sample(bool odd) {
 
 constexpr uint64_t kStartTick = 5'000'000;
 
-// The per-packet path (no paced thread): every pass is a new packet, a
-// millisecond after the last, so the pointer moves each time.
-struct PerPacket {
+// What both passes share: the features, the pad, the kbm mode on, and a
+// tick that stands still until a pass moves it.
+struct Rig {
   VigemApi pad = counting_pad();
-  DecoderState state;
   KbmSettings kbm;
   uint64_t tick = kStartTick;
   size_t count = 0;
 
-  PerPacket() {
+  Rig() {
     set_up_every_feature();
     kbm.enabled = true;
     kbm.sensitivity = 12.0;
-    state.kbm = &kbm;
     host_set_tick_ms(tick);
+  }
+  Rig(const Rig&) = delete;
+  Rig& operator=(const Rig&) = delete;
+};
+
+// The per-packet path (no paced thread): every pass is a new packet, a
+// millisecond after the last.
+struct PerPacket : Rig {
+  DecoderState state;
+
+  PerPacket() {
+    state.kbm = &kbm;
     run_packet_output(sample(false), state, &pad);  // the first packet sets the centres
     chain_counts = {};
   }
-  PerPacket(const PerPacket&) = delete;
-  PerPacket& operator=(const PerPacket&) = delete;
 
   void pass() {
     host_set_tick_ms(++tick);
@@ -124,22 +132,14 @@ struct PerPacket {
 // The paced thread's pass with sticks, triggers and a free button (START)
 // changed every time: both the button part and the report part run on
 // every pass, a millisecond apart.
-struct Paced {
-  VigemApi pad = counting_pad();
+struct Paced : Rig {
   double target_hz = 6500.0;
   SharedPadSample shared;
-  KbmSettings kbm;
   bool gamepad = true;
   BulkOutputClosure closure = make_bulk_output_closure(target_hz, shared, kbm, gamepad, pad);
   OutputThreadState state;
-  uint64_t tick = kStartTick;
-  size_t count = 0;
 
   Paced() {
-    set_up_every_feature();
-    kbm.enabled = true;
-    kbm.sensitivity = 12.0;
-    host_set_tick_ms(tick);
     state.last_tick_ms = tick;
     publish(sample(false), 0);
     output_pass(closure, state);
@@ -147,8 +147,6 @@ struct Paced {
     output_pass(closure, state);
     chain_counts = {};
   }
-  Paced(const Paced&) = delete;
-  Paced& operator=(const Paced&) = delete;
 
   void publish(const PadPacket& p, uint32_t extra_buttons) {
     publish_sample(shared, 0, 0, p.lx, p.ly, p.rx, p.ry, p.lt, p.rt, p.buttons | extra_buttons, p.dpad, 0);
