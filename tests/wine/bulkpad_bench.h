@@ -146,16 +146,22 @@ inline std::vector<StatsLine> stats_lines(const std::string& out) {
   return lines;
 }
 
+// Asks `done` every 20 ms until it holds; false when `seconds` pass first.
+template <typename Condition>
+bool wait_until(double seconds, Condition done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 // Waits until `count` more pairs of statistics lines than now have been
 // printed; false when `seconds` pass first.
 inline bool wait_for_more_stats(const WineProcess& p, size_t count, double seconds) {
   const size_t target = stats_lines(wine_read_out(p)).size() + count;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (stats_lines(wine_read_out(p)).size() >= target) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+  return wait_until(seconds, [&] { return stats_lines(wine_read_out(p)).size() >= target; });
 }
 
 inline size_t count_of(const std::string& text, const std::string& needle) {

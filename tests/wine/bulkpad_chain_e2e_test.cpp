@@ -69,7 +69,6 @@ std::string chain_script(const Bench& b) {
 // come within a minute.
 bool show_each_state(const Bench& b, const std::vector<std::vector<std::string>>& reports) {
   for (size_t i = 0; i < reports.size(); ++i) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     const auto shown = [&] {
       const std::string log = read_text_file(b.vigem_log);
       for (const std::string& report : reports[i]) {
@@ -77,10 +76,7 @@ bool show_each_state(const Bench& b, const std::vector<std::vector<std::string>>
       }
       return false;
     };
-    while (!shown()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    if (!wait_until(60.0, shown)) return false;
     if (i + 1 < reports.size()) write_text_file(b.path("go_" + std::to_string(i)), "");
   }
   return true;
@@ -124,17 +120,6 @@ TEST(BulkpadChain, PerPacketPathDrivesEveryOutput) {
   EXPECT_EQ(read_text_file(c.b.path("axisstate.txt")), kFinalAxisLine);
 }
 
-// Waits until the stand-in pad's log holds `count` reports; false when
-// `seconds` pass first.
-bool wait_for_reports(const std::string& log, size_t count, double seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (count_of(read_text_file(log), "vigem_target_x360_update ") >= count) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
 TEST(BulkpadChain, PacedThreadAtTwoThousandHertz) {
   ChainBench c("bulkpad_chain_paced");
   c.args.insert(c.args.end(), {"--target-hz", "2000"});
@@ -158,7 +143,7 @@ TEST(BulkpadChain, PacedThreadAtTwoThousandHertz) {
   // How fast the reports come depends on what else the machine runs: the
   // test waits for the count it needs, and the pacing precision is measured
   // by bench_output_pacing.
-  ASSERT_TRUE(wait_for_reports(c.b.vigem_log, 1000, 120.0));
+  ASSERT_TRUE(wait_until(120.0, [&] { return report_lines(read_text_file(c.b.vigem_log)).size() >= 1000; }));
   ASSERT_TRUE(wait_for_more_stats(s.feeder, 2, 60.0));
   const WineResult r = s.stop();
   EXPECT_EQ(r.exit_code, 0) << r.err;

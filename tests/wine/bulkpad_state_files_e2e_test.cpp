@@ -36,7 +36,7 @@ bool is_axis_line(const std::string& text) {
   return text.size() == at + 1 && text[at] == '\n';
 }
 
-bool is_key_line(const std::string& text) { return text == "A\n" || text == "B,X\n"; }
+bool is_key_line(const std::string& text) { return text == "A\n" || text == "B,X\n" || text == "Y\n"; }
 
 // What the reader saw of one file.
 struct FileWatch {
@@ -74,7 +74,8 @@ struct FileWatch {
 };
 
 // Packets 2 ms apart whose buttons alternate between A and B with X, so
-// every packet changes the key state, and whose sticks move all the time.
+// every packet changes the key state, and whose sticks move all the time;
+// the last one holds Y alone, the sign that the feeder has handled them all.
 std::string streaming_script(uint32_t count) {
   std::string script = "sleep 200\n";
   for (uint32_t i = 1; i <= count; ++i) {
@@ -84,7 +85,7 @@ std::string streaming_script(uint32_t count) {
     f.lx = static_cast<int16_t>(i * 37);
     f.ly = static_cast<int16_t>(-static_cast<int32_t>(i) * 11);
     f.rt = static_cast<uint16_t>(i * 5);  // below the 8000 that presses RT
-    f.buttons = (i % 2 == 1) ? 0x1u : 0x6u;
+    f.buttons = i == count ? 0x8u : (i % 2 == 1) ? 0x1u : 0x6u;
     script += "data " + hex(make_packet(f)) + "\nsleep 2\n";
   }
   return script;
@@ -99,6 +100,7 @@ TEST(BulkpadStateFiles, APollingReaderOnlyEverSeesWholeLines) {
     while (polling.load()) {
       keys.poll();
       axes.poll();
+      std::this_thread::yield();  // as fast as it can, but second to the feeder on a busy machine
     }
   });
   constexpr uint32_t kPackets = 1500;
@@ -106,11 +108,13 @@ TEST(BulkpadStateFiles, APollingReaderOnlyEverSeesWholeLines) {
                     {"--no-gamepad", "--keystate", b.win_path("keystate.txt"), "--axisstate",
                      b.win_path("axisstate.txt")});
   const bool played = s.started && wine_wait_for_text(s.pad, 120.0, "played");
+  const bool handled = played && wait_until(60.0, [&] { return read_text_file(keys.path) == "Y\n"; });
   WineResult r;
   if (s.started) r = s.stop();
   polling.store(false);
   reader.join();
   ASSERT_TRUE(played) << wine_read_err(s.feeder);
+  EXPECT_TRUE(handled) << "the last packet's key state never came";
   EXPECT_EQ(r.exit_code, 0) << r.err;
 
   for (const FileWatch* w : {&keys, &axes}) {
@@ -121,8 +125,6 @@ TEST(BulkpadStateFiles, APollingReaderOnlyEverSeesWholeLines) {
   // 20 ms over the three seconds or more of the stream.
   EXPECT_GE(keys.changes, 100u) << keys.reads << " reads";
   EXPECT_GE(axes.changes, 20u) << axes.reads << " reads";
-  // The last packet (an even one) holds B and X.
-  EXPECT_EQ(read_text_file(keys.path), "B,X\n");
   std::vector<std::string> leftovers;
   for (const auto& entry : fs::directory_iterator(b.dir)) {
     if (entry.path().extension() == ".tmp") leftovers.push_back(entry.path().filename().string());
