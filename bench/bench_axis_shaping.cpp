@@ -1,33 +1,14 @@
 // One output pass of the stick and trigger chain: auto-centre on both
 // sticks, stick shaping with radial dead zones and overshoot, and the
-// trigger chain on both triggers. Target: well under 150 ns, no allocation.
+// trigger chain on both triggers. Target: well under 150 ns, no allocation
+// (an allocation fails the run).
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
+#include "bench_allocs.h"
 #include "core/auto_center.h"
 #include "core/axis_shaping.h"
-
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-}
-
-// Counts every allocation made while the pass runs; the pass must make none.
-// The replacement pair hands the memory to malloc/free, which GCC's pairing
-// check cannot see through.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -69,7 +50,7 @@ void BM_StickAndTriggerPass(benchmark::State& state) {
   AutoCenterState left, right;
   uint64_t now = 1000;
   size_t i = 0;
-  const uint64_t allocations_before = g_allocations.load();
+  const uint64_t allocs_before = alloc_count();
   for (auto _ : state) {
     const Sample& s = samples[i++ & 1023];
     int16_t lx, ly, rx, ry;
@@ -86,10 +67,10 @@ void BM_StickAndTriggerPass(benchmark::State& state) {
     benchmark::DoNotOptimize(rt);
     ++now;
   }
-  state.counters["allocations"] = static_cast<double>(g_allocations.load() - allocations_before);
+  check_no_allocations(state, allocs_before);
 }
 BENCHMARK(BM_StickAndTriggerPass);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return run_benchmarks(argc, argv); }

@@ -1,8 +1,9 @@
 // One output pass of the mapping chain with no edge: shift-layer choice,
 // remaps, key binds and the report's buttons and triggers. The pass must not
-// allocate; the counter "allocs" shows it.
+// allocate; the counter "allocs" shows it, and an allocation fails the run.
 #include <benchmark/benchmark.h>
-#include "alloc_counter.h"
+
+#include "bench_allocs.h"
 #include "core/button_mapping.h"
 #include "core/virtual_pad.h"
 
@@ -34,10 +35,10 @@ void BM_MappingPass(benchmark::State& state) {
     report.rt = trigger_reaches_pad(dst, binds, kButtonRT) ? 255 : 0;
     benchmark::DoNotOptimize(report);
   }
-  state.counters["allocs"] = static_cast<double>(alloc_count() - allocs_before);
+  check_no_allocations(state, allocs_before);
 }
 BENCHMARK(BM_MappingPass);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return run_benchmarks(argc, argv); }

@@ -23,6 +23,20 @@ rm -rf "$WINEPREFIX"
 status=0
 run() { echo "== $*"; "$@" || status=1; }
 
+# The shipped programs are stripped: no debug sections from the static runtime.
+no_debug_sections() {
+  local exe sections found=0
+  for exe in out/*.exe; do
+    sections=$(x86_64-w64-mingw32-objdump -h "$exe") || return 1
+    if [[ $sections == *" .debug"* ]]; then
+      echo "$exe carries debug sections"
+      found=1
+    fi
+  done
+  return $found
+}
+run no_debug_sections
+
 cmake --preset host >/dev/null
 run cmake --build build/host -j "$jobs"
 run ctest --test-dir build/host -j "$jobs" --timeout 300

@@ -26,7 +26,7 @@ PadPacket sticks(int16_t lx, int16_t ly, int16_t rx, int16_t ry) {
 
 class PacketOutput : public OutputPathTest {
  protected:
-  // The report that one packet gives on a fresh stream.
+  // The report that one packet gives, on this test's stream.
   X360Report report_for(const PadPacket& p) {
     recorded_reports().clear();
     run_packet_output(p, state_, &pad_);
@@ -37,42 +37,48 @@ class PacketOutput : public OutputPathTest {
   DecoderState state_;
 };
 
-TEST_F(PacketOutput, TriggerCases) {
-  struct Case {
-    const char* name;
-    const char* remaps;
-    bool eight_bit;
-    double deadzone;
-    TriggerMode mode;
-    PadPacket in;
-    uint8_t want_lt;
-  } cases[] = {
-      // A remap onto LT while the analog value is 0: full scale.
-      {"remap onto LT at rest", "A=button:LT\n", false, 0.0, kTriggerAnalog, packet(0x1), 255},
-      // Not pressed (click clear, 8000 or less): 0 whatever the travel.
-      {"travel below the press rule", "", false, 0.0, kTriggerAnalog, packet(0, 5000), 0},
-      {"8000 is not pressed", "", false, 0.0, kTriggerAnalog, packet(0, 8000), 0},
-      {"8001 is pressed", "", false, 0.0, kTriggerAnalog, packet(0, 8001), 31},
-      {"8-bit: low byte", "", true, 0.0, kTriggerAnalog, packet(kLtClickBit, 0x00C8), 200},
-      {"16-bit: high byte", "", false, 0.0, kTriggerAnalog, packet(kLtClickBit, 0x00C8), 0},
-      {"digital 150", "", false, 0.0, kTriggerDigital, packet(kLtClickBit, 150 << 8), 255},
-      {"digital 149", "", false, 0.0, kTriggerDigital, packet(kLtClickBit, 149 << 8), 0},
-      // 30 of 255 is 11.8 %, past 10 %; then 7680 on the 16-bit scale gives 1251.
-      {"dead zone twice", "", false, 10.0, kTriggerAnalog, packet(kLtClickBit, 30 << 8), 4},
-      {"dead zone at full", "", false, 10.0, kTriggerAnalog, packet(kLtClickBit, 0xFFFF), 254},
-  };
-  for (const Case& c : cases) {
-    SetUp();
-    parse_remaps(remaps, c.remaps);
-    trigger_8bit = c.eight_bit;
-    trigger_deadzone_pct = c.deadzone;
-    app_calibration.trigger_mode = c.mode;
-    const X360Report r = report_for(c.in);
-    EXPECT_EQ(r.lt, c.want_lt) << c.name;
-    EXPECT_EQ(r.rt, 0) << c.name;
-    TearDown();
-  }
+struct TriggerCase {
+  const char* name;
+  const char* remaps;
+  bool eight_bit;
+  double deadzone;
+  TriggerMode mode;
+  PadPacket in;
+  uint8_t want_lt;
+};
+
+const TriggerCase kTriggerCases[] = {
+    // A remap onto LT while the analog value is 0: full scale.
+    {"RemapOntoLtAtRest", "A=button:LT\n", false, 0.0, kTriggerAnalog, packet(0x1), 255},
+    // Not pressed (click clear, 8000 or less): 0 whatever the travel.
+    {"TravelBelowThePressRule", "", false, 0.0, kTriggerAnalog, packet(0, 5000), 0},
+    {"Travel8000IsNotPressed", "", false, 0.0, kTriggerAnalog, packet(0, 8000), 0},
+    {"Travel8001IsPressed", "", false, 0.0, kTriggerAnalog, packet(0, 8001), 31},
+    {"EightBitTakesTheLowByte", "", true, 0.0, kTriggerAnalog, packet(kLtClickBit, 0x00C8), 200},
+    {"SixteenBitTakesTheHighByte", "", false, 0.0, kTriggerAnalog, packet(kLtClickBit, 0x00C8), 0},
+    {"Digital150", "", false, 0.0, kTriggerDigital, packet(kLtClickBit, 150 << 8), 255},
+    {"Digital149", "", false, 0.0, kTriggerDigital, packet(kLtClickBit, 149 << 8), 0},
+    // 30 of 255 is 11.8 %, past 10 %; then 7680 on the 16-bit scale gives 1251.
+    {"DeadZoneTwice", "", false, 10.0, kTriggerAnalog, packet(kLtClickBit, 30 << 8), 4},
+    {"DeadZoneAtFull", "", false, 10.0, kTriggerAnalog, packet(kLtClickBit, 0xFFFF), 254},
+};
+
+// Each case on a fresh fixture: its own settings, stream and reports.
+class PacketOutputTrigger : public PacketOutput, public ::testing::WithParamInterface<TriggerCase> {};
+
+TEST_P(PacketOutputTrigger, LeftTriggerOfTheReport) {
+  const TriggerCase& c = GetParam();
+  parse_remaps(remaps, c.remaps);
+  trigger_8bit = c.eight_bit;
+  trigger_deadzone_pct = c.deadzone;
+  app_calibration.trigger_mode = c.mode;
+  const X360Report r = report_for(c.in);
+  EXPECT_EQ(r.lt, c.want_lt);
+  EXPECT_EQ(r.rt, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, PacketOutputTrigger, ::testing::ValuesIn(kTriggerCases),
+                         [](const ::testing::TestParamInfo<TriggerCase>& param) { return std::string(param.param.name); });
 
 TEST_F(PacketOutput, BoundButtonsSendKeysAndLeaveTheReport) {
   DecoderState s;

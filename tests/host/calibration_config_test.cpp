@@ -8,6 +8,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "platform/temp_file_test_base.h"
 
@@ -210,6 +211,52 @@ TEST(AppCalibrationFile, Integers) {
       {"trigger_mode=1\ntrigger_mode=x", [](const AppCalibration& c) -> int32_t { return c.trigger_mode; }, 1},
   };
   for (const auto& c : cases) EXPECT_EQ(c.get(load_cal(c.text)), c.expected) << c.text;
+}
+
+// Every key whose value is clamped, one step past each end and at it.
+TEST(AppCalibrationFile, EveryClampedKeyStopsAtBothEnds) {
+  const struct {
+    const char* key;
+    int32_t (*get)(const AppCalibration&);
+    int32_t lo, hi;
+  } integers[] = {
+      {"lt_min_raw", [](const AppCalibration& c) -> int32_t { return c.lt_min_raw; }, 0, 255},
+      {"rt_min_raw", [](const AppCalibration& c) -> int32_t { return c.rt_min_raw; }, 0, 255},
+      {"center_lx", [](const AppCalibration& c) -> int32_t { return c.center_lx; }, -32768, 32767},
+      {"center_ly", [](const AppCalibration& c) -> int32_t { return c.center_ly; }, -32768, 32767},
+      {"center_rx", [](const AppCalibration& c) -> int32_t { return c.center_rx; }, -32768, 32767},
+      {"center_ry", [](const AppCalibration& c) -> int32_t { return c.center_ry; }, -32768, 32767},
+  };
+  for (const auto& k : integers) {
+    for (const auto& [given, expected] : {std::pair{k.hi + 1, k.hi}, std::pair{k.hi, k.hi},
+                                          std::pair{k.lo - 1, k.lo}, std::pair{k.lo, k.lo}}) {
+      const std::string text = std::string(k.key) + "=" + std::to_string(given);
+      EXPECT_EQ(k.get(load_cal(text)), expected) << text;
+    }
+  }
+  using P = double AppCalibration::*;
+  const struct {
+    const char* key;
+    P field;
+    double lo, hi;
+  } percentages[] = {
+      {"inner_deadzone_l_pct", &AppCalibration::inner_deadzone_l_pct, 0, 100},
+      {"inner_deadzone_r_pct", &AppCalibration::inner_deadzone_r_pct, 0, 100},
+      {"outer_deadzone_l_pct", &AppCalibration::outer_deadzone_l_pct, 1, 100},
+      {"outer_deadzone_r_pct", &AppCalibration::outer_deadzone_r_pct, 1, 100},
+      {"lt_min_pct", &AppCalibration::lt_min_pct, 0, 100},
+      {"lt_max_pct", &AppCalibration::lt_max_pct, 1, 100},
+      {"rt_min_pct", &AppCalibration::rt_min_pct, 0, 100},
+      {"rt_max_pct", &AppCalibration::rt_max_pct, 1, 100},
+      {"radial_overshoot_l_pct", &AppCalibration::radial_overshoot_l_pct, 0, 30},
+      {"radial_overshoot_r_pct", &AppCalibration::radial_overshoot_r_pct, 0, 30},
+  };
+  for (const auto& k : percentages) {
+    for (const auto& [given, expected] : {std::pair{k.hi + 0.5, k.hi}, std::pair{k.lo - 0.5, k.lo}}) {
+      const std::string text = std::string(k.key) + "=" + std::to_string(given);
+      EXPECT_EQ(load_cal(text).*k.field, expected) << text;
+    }
+  }
 }
 
 TEST(AppCalibrationFile, LoadReplacesEveryValueButKeepsWatchFields) {

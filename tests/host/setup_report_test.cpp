@@ -6,6 +6,7 @@
 #include <set>
 
 #include "setup/DeviceReport.h"
+#include "setup/LibText.h"
 
 namespace {
 
@@ -60,7 +61,9 @@ struct TFakeFiles {
   std::map<std::string, std::string> binaries;
   std::string ServiceBinary(const std::string& s) { return binaries.count(s) ? binaries[s] : ""; }
   bool Opens(const std::string& e) { return present.count(e) > 0; }
-  std::string FullPath(const std::string& e) { return "C:\\windows\\" + e; }
+  // The full-path rule of the Windows layer, with C:\windows as the Windows
+  // directory.
+  std::string FullPath(const std::string& e) { return DriverFullPathFor(e, "C:\\windows"); }
   std::string Version(const std::string& e) { return versions.count(e) ? versions[e] : ""; }
 };
 
@@ -103,15 +106,16 @@ TEST(SetupReport, WholeReport) {
             "\"USB\\VID_1\\M1\"\r\n\"USB\\VID_1&REV_1\"\r\n\"USB\\VID_1\"\r\n"
             "  Name: USB Mouse\r\n  Driver: HidUsb\r\n"
             "  Binary: \\SystemRoot\\System32\\drivers\\hidusb.sys\r\n"
-            "    Path: C:\\windows\\\\SystemRoot\\System32\\drivers\\hidusb.sys\r\n"
-            "  Binary: POLLFLT.SYS\r\n    Path: C:\\windows\\POLLFLT.SYS\r\n    Version: 2.7.1.9\r\n"
+            "    Path: C:\\windows\\System32\\drivers\\hidusb.sys\r\n"
+            "  Binary: POLLFLT.SYS\r\n    Path: C:\\windows\\System32\\DRIVERS\\POLLFLT.SYS\r\n"
+            "    Version: 2.7.1.9\r\n"
             "  LowerFilters: pollflt,kbd\r\n  BusSpeed: 0 (Low)\r\n  bInterval: 1 - 10\r\n"
             "  Overrided.bInterval: 4\r\n"
             "\r\nController:\r\n"
             "\"PCI\\VEN_1\\3\"\r\n\"PCI\\VEN_1\"\r\n\"PCI\\CC_0C03\"\r\n"
             "  Name: EHCI Controller\r\n  Driver: usbehci\r\n"
             "  Binary: System32\\drivers\\usbehci.sys\r\n"
-            "  Binary: USBPORT.SYS\r\n    Path: C:\\windows\\USBPORT.SYS\r\n"
+            "  Binary: USBPORT.SYS\r\n    Path: C:\\windows\\System32\\DRIVERS\\USBPORT.SYS\r\n"
             "\r\nOS: NT x64 (amd64) v10.0\r\n");
 }
 

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -145,22 +146,41 @@ inline std::vector<StatsLine> stats_lines(const std::string& out) {
   return lines;
 }
 
+// Asks `done` every 20 ms until it holds; false when `seconds` pass first.
+template <typename Condition>
+bool wait_until(double seconds, Condition done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 // Waits until `count` more pairs of statistics lines than now have been
 // printed; false when `seconds` pass first.
 inline bool wait_for_more_stats(const WineProcess& p, size_t count, double seconds) {
   const size_t target = stats_lines(wine_read_out(p)).size() + count;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (stats_lines(wine_read_out(p)).size() >= target) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+  return wait_until(seconds, [&] { return stats_lines(wine_read_out(p)).size() >= target; });
 }
 
 inline size_t count_of(const std::string& text, const std::string& needle) {
   size_t n = 0;
   for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
   return n;
+}
+
+// The pipe ids of the reads in the stand-in winusb.dll's log, each once, in
+// the order of their first read ("0x81", or "0x83 refused").
+inline std::vector<std::string> read_pipes(const std::string& log) {
+  std::vector<std::string> pipes;
+  const std::string key = "read pipe=";
+  for (size_t at = log.find(key); at != std::string::npos; at = log.find(key, at + 1)) {
+    const size_t from = at + key.size();
+    const std::string id = log.substr(from, log.find('\n', from) - from);
+    if (std::find(pipes.begin(), pipes.end(), id) == pipes.end()) pipes.push_back(id);
+  }
+  return pipes;
 }
 
 // The text-mode console streams of the program end lines with CR LF.

@@ -101,9 +101,9 @@ TEST(BulkpadDiscovery, ListUsbPrintsThePresentInterfaces) {
 
 TEST(BulkpadDiscovery, InstanceIdChoiceStreamsFromTheInstancesInterface) {
   const std::filesystem::path cfgmgr32 = win64_dir() + "/tests/standins/cfgmgr32/cfgmgr32.dll";
-  if (!std::filesystem::exists(cfgmgr32)) {
-    GTEST_SKIP() << "needs the stand-in cfgmgr32.dll (CM_Get_Device_Interface_List*)";
-  }
+  // The win64 build always makes it: its absence is a broken build, not a
+  // reason to skip.
+  ASSERT_TRUE(std::filesystem::exists(cfgmgr32)) << "needs the stand-in " << cfgmgr32;
   Bench b("bulkpad_discovery_instance");
   std::filesystem::copy_file(cfgmgr32, b.path("cfgmgr32.dll"));
   b.env[0] = {"WINEDLLOVERRIDES", "winusb,cfgmgr32=n"};

@@ -92,7 +92,48 @@ TEST(BulkpadFeeder, AnyInFallsBackAndSurvivesASecondCtrlC) {
   EXPECT_EQ(r.err, "No BULK IN found; falling back to IN pipe 0x81\r\n");
   const std::string log = read_text_file(b.log);
   EXPECT_NE(log.find("policy pipe=0x81 type=3 length=4 value=0\n"), std::string::npos) << log;
+  EXPECT_EQ(read_pipes(log), std::vector<std::string>{"0x81"}) << log;
   EXPECT_TRUE(log.ends_with("abort pipe=0x81\nfree\n")) << log;
+}
+
+// The reads go to the chosen IN pipe and nowhere else: the first bulk IN
+// pipe, or the one --pipe names even when another bulk IN pipe comes first.
+TEST(BulkpadFeeder, ReadsTheChosenPipe) {
+  struct Case {
+    std::string name, interface_file;
+    std::vector<std::string> args;
+    std::string pipe;
+  };
+  const Case cases[] = {
+      {"default", "bulk_interface.txt", {}, "0x81"},
+      {"override", "two_bulk_in_interface.txt", {"--pipe=0x83"}, "0x83"},
+      {"interrupt", "bulk_interface.txt", {"--pipe=0x82"}, "0x82"},
+  };
+  for (const Case& c : cases) {
+    Bench b("bulkpad_read_pipe_" + c.name, c.interface_file);
+    std::vector<std::string> args = c.args;
+    args.push_back("--no-gamepad");
+    StreamingFeeder s(b, pipe_name("read-pipe-" + c.name), "data " + hex(run_of(1, 3)) + "\n", args);
+    ASSERT_TRUE(s.started) << c.name << wine_read_err(s.feeder);
+    ASSERT_TRUE(wine_wait_for_text(s.pad, 30.0, "played")) << c.name;
+    ASSERT_TRUE(wait_for_more_stats(s.feeder, 1, 30.0)) << c.name;
+    const WineResult r = s.stop();
+    EXPECT_EQ(r.exit_code, 0) << c.name << r.err;
+    EXPECT_TRUE(sum_stats(r.out).saw_packets) << c.name << r.out;
+    const std::string log = read_text_file(b.log);
+    EXPECT_EQ(read_pipes(log), std::vector<std::string>{c.pipe}) << c.name << log;
+    EXPECT_GE(count_of(log, "read pipe=" + c.pipe + "\n"), 6u) << c.name << log;
+  }
+}
+
+// --pipe is taken as given; WinUSB refuses a pipe the interface does not
+// have, and the feeder stops at its first read.
+TEST(BulkpadFeeder, PipeTheInterfaceLacksFailsTheFirstRead) {
+  Bench b("bulkpad_missing_pipe");
+  const WineResult r = wine_run(b.feeder({"--device-path", b.plain_device(), "--pipe=0x83", "--no-gamepad"}));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "WinUsb_ReadPipe failed: 87\r\nFailed to submit read.\r\n");
+  EXPECT_EQ(read_pipes(read_text_file(b.log)), std::vector<std::string>{"0x83 refused"});
 }
 
 TEST(BulkpadFeeder, DeviceChoiceMessages) {
@@ -193,6 +234,7 @@ TEST(BulkpadFeeder, StreamsCountsAndStopsOnCtrlC) {
             std::string::npos)
       << log;
   EXPECT_NE(log.find("reset pipe=0x81\n"), std::string::npos);
+  EXPECT_EQ(read_pipes(log), std::vector<std::string>{"0x81"}) << log;
   // The reads still queued are cancelled and collected before WinUSB goes.
   EXPECT_TRUE(log.ends_with("abort pipe=0x81\nfree\n")) << log;
 }

@@ -23,12 +23,8 @@ void save(const std::string& path, const std::string& text, int generation) {
 }
 
 bool wait_for_count(const std::string& file, const std::string& needle, size_t count, double seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (std::filesystem::exists(file) && count_of(read_text_file(file), needle) >= count) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+  return wait_until(seconds,
+                    [&] { return std::filesystem::exists(file) && count_of(read_text_file(file), needle) >= count; });
 }
 
 TEST(BulkpadFwcmd, FileEditedWhileStreamingReachesTheOutPipe) {

@@ -30,7 +30,8 @@ class UsbDiscoveryE2e : public ::testing::Test {
     fs::copy_file(probe, fs::path(dir_) / "usb_discovery_probe.exe");
   }
 
-  // Uses the stand-in cfgmgr32.dll for the CM_* calls that Wine lacks.
+  // Uses the stand-in cfgmgr32.dll for the CM_* calls that Wine lacks; false
+  // when the win64 build lacks it (a broken build: the test fails).
   bool use_cfgmgr32_standin() {
     const fs::path dll = fs::path(win64_dir()) / "tests/standins/cfgmgr32/cfgmgr32.dll";
     if (!fs::exists(dll)) return false;
@@ -145,7 +146,7 @@ TEST_F(UsbDiscoveryE2e, DevicePathIsTakenAsTyped) {
 }
 
 TEST_F(UsbDiscoveryE2e, InstanceIdChoiceAsksForTheInstancesInterface) {
-  if (!use_cfgmgr32_standin()) GTEST_SKIP() << "needs the stand-in cfgmgr32.dll (CM_Get_Device_Interface_List*)";
+  ASSERT_TRUE(use_cfgmgr32_standin()) << "needs the stand-in cfgmgr32.dll (CM_Get_Device_Interface_List*)";
   const FakeDevice device{R"(USB\VID_D15C&PID_0401&MI_00\IID1)"};
   const FakeDevice bare{R"(USB\VID_D15C&PID_0402\IID2)", ""};
   ASSERT_NO_FATAL_FAILURE(register_devices(dir_, {device, bare}));

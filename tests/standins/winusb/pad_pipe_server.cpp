@@ -3,8 +3,11 @@
 // stand-in winusb.dll ('D' data, 'Z' zero-length, 'E' error code).
 //
 // pad_pipe_server.exe PIPE_NAME SCRIPT
-// Script lines: "data HEX", "zero", "error CODE", "sleep MS". After the
-// script the pipe stays open until the client closes it (or 120 s pass).
+// Script lines: "data HEX", "zero", "error CODE", "sleep MS", and
+// "await PATH", which holds the script until the file PATH exists (or 120 s
+// pass), so a test can let the pad go on once it has seen what it waits
+// for. After the script the pipe stays open until the client closes it (or
+// 120 s pass).
 #include <windows.h>
 
 #include <cstdio>
@@ -27,8 +30,18 @@ std::vector<unsigned char> parse_hex(const char* text) {
   return out;
 }
 
+void await_file(const char* line) {
+  std::string path(line);
+  while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+  for (int i = 0; i < 12000 && GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(10);
+}
+
 bool play_line(HANDLE pipe, const char* line) {
   unsigned long value = 0;
+  if (std::string(line).rfind("await ", 0) == 0) {
+    await_file(line + 6);
+    return true;
+  }
   if (std::sscanf(line, "sleep %lu", &value) == 1) {
     Sleep(value);
     return true;

@@ -5,6 +5,10 @@
 // read, or one whose text names the pad's pipe, see pipe_named_by_file).
 // Writes are logged; PADFEED_WINUSB_OUT_STALL makes the OUT pipe never drain.
 //
+// Every read and write names its pipe in the log. Like WinUSB, the stand-in
+// refuses a read on a pipe that is not an IN pipe of the interface, and a
+// write on one that is not an OUT pipe of it, with ERROR_INVALID_PARAMETER.
+//
 // Every pipe message carries a one-byte tag that this DLL strips when the
 // read is collected: 'D' data follows, 'Z' a zero-length transfer, 'E' an
 // error completion with the 32-bit error code that follows. Reads pass
@@ -111,6 +115,16 @@ HANDLE pipe_named_by_file(HANDLE device) {
 
 Interface* as_interface(WINUSB_INTERFACE_HANDLE h) { return static_cast<Interface*>(h); }
 
+// A transfer goes only to a pipe the interface lists, in that pipe's
+// direction (bit 7 of the id set: IN).
+bool pipe_accepts(const Interface& iface, UCHAR pipe, bool in) {
+  if (((pipe & 0x80) != 0) != in) return false;
+  for (const WINUSB_PIPE_INFORMATION& p : iface.pipes) {
+    if (p.PipeId == pipe) return true;
+  }
+  return false;
+}
+
 // With PADFEED_WINUSB_OUT_STALL set the pad never drains its OUT endpoint:
 // a write ends only by the pipe's transfer time-out, or never.
 bool out_write_stalls(Interface& iface, UCHAR pipe) {
@@ -196,9 +210,15 @@ WINBOOL WINAPI WinUsb_GetPipePolicy(WINUSB_INTERFACE_HANDLE, UCHAR, ULONG, PULON
   return FALSE;
 }
 
-WINBOOL WINAPI WinUsb_ReadPipe(WINUSB_INTERFACE_HANDLE h, UCHAR, PUCHAR buffer, ULONG length, PULONG,
+WINBOOL WINAPI WinUsb_ReadPipe(WINUSB_INTERFACE_HANDLE h, UCHAR pipe, PUCHAR buffer, ULONG length, PULONG,
                                LPOVERLAPPED ov) {
   Interface* iface = as_interface(h);
+  if (!pipe_accepts(*iface, pipe, true)) {
+    log_line("read pipe=" + hex_byte(pipe) + " refused");
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  log_line("read pipe=" + hex_byte(pipe));
   if (!ov) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return FALSE;
@@ -247,6 +267,11 @@ WINBOOL WINAPI WinUsb_WritePipe(WINUSB_INTERFACE_HANDLE h, UCHAR pipe, PUCHAR bu
                                 PULONG transferred, LPOVERLAPPED ov) {
   std::string line = "write pipe=" + hex_byte(pipe) + " bytes=";
   for (ULONG i = 0; i < length; ++i) line += hex_byte(buffer[i]).substr(2);
+  if (!pipe_accepts(*as_interface(h), pipe, false)) {
+    log_line(line + " refused");
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   if (out_write_stalls(*as_interface(h), pipe)) {
     log_line(line + " timed out");
     SetLastError(ERROR_SEM_TIMEOUT);
