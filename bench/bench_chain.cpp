@@ -132,7 +132,7 @@ void BM_PacedPassEveryInputChanged(benchmark::State& state) {
   uint64_t tick = 5'000'000;
   host_set_tick_ms(tick);
   OutputThreadState s;
-  s.last_tick_ms = tick;
+  s.tick.last_ms = tick;
   const PadPacket samples[2] = {sample(false), sample(true)};
   const auto publish = [&](const PadPacket& p, uint32_t extra_buttons) {
     publish_sample(shared, 0, 0, p.lx, p.ly, p.rx, p.ry, p.lt, p.rt, p.buttons | extra_buttons, p.dpad, 0);

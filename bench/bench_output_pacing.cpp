@@ -15,7 +15,7 @@
 #include <ctime>
 #include <vector>
 
-#include "bulkpad_feeder/output_pacer.h"
+#include "core/output_pacing.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ void BM_PacingPeriodError6500Hz(benchmark::State& state) {
     PacingState pacing = start_pacing(kRate, clock);
     for (int64_t& start : starts) {
       start = monotonic_ns(nullptr);
-      wait_for_next_pass(pacing, clock, running);
+      wait_for_next_pass(pacing, clock, {running, false});
     }
   }
   std::vector<double> errors_us;

@@ -10,7 +10,7 @@ class OutputPass : public OutputPathTest {
   void SetUp() override {
     OutputPathTest::SetUp();
     state_ = OutputThreadState{};
-    state_.last_tick_ms = kStartTick;
+    state_.tick.last_ms = kStartTick;
   }
 
   void publish(int16_t lx, int16_t ly, int16_t rx, int16_t ry, uint16_t lt = 0, uint16_t rt = 0,
