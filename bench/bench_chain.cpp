@@ -65,7 +65,7 @@ VigemApi counting_pad() {
   VigemApi api;
   api.client = &client;
   api.target = &target;
-  api.vigem_target_x360_update = [](void*, void*, X360Report r) -> uint32_t {
+  api.entry.vigem_target_x360_update = [](void*, void*, X360Report r) -> uint32_t {
     benchmark::DoNotOptimize(r);
     ++submitted_reports;
     return kVigemSuccess;

@@ -161,7 +161,7 @@ TEST_F(OutputPass, LoopPacesAndDoesNotCatchUpAfterAStall) {
   LoopCounter::running = &running;
   LoopCounter::stall_at = 3;
   LoopCounter::stop_after = 8;
-  pad_.vigem_target_x360_update = [](void*, void*, X360Report) -> uint32_t {
+  pad_.entry.vigem_target_x360_update = [](void*, void*, X360Report) -> uint32_t {
     LoopCounter::report_ticks.push_back(LoopCounter::ticks);
     if (LoopCounter::report_ticks.size() == LoopCounter::stall_at) LoopCounter::ticks += 350'000;
     if (LoopCounter::report_ticks.size() == LoopCounter::stop_after) LoopCounter::running->store(false);

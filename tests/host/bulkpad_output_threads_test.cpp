@@ -18,7 +18,7 @@ TEST(OutputThread, LoopRunsBesideThePublisherAndStopsOnTheFlag) {
   VigemApi pad;
   pad.client = &client;
   pad.target = &target;
-  pad.vigem_target_x360_update = [](void*, void*, X360Report) -> uint32_t {
+  pad.entry.vigem_target_x360_update = [](void*, void*, X360Report) -> uint32_t {
     updates.fetch_add(1, std::memory_order_relaxed);
     return kVigemSuccess;
   };
