@@ -15,15 +15,14 @@ using Rig = OutputRig<ControllerState, ReportOutputState>;
 
 void one_pass(Rig& r, uint64_t now, int16_t& toggle) {
   output_pass(r.c, r.s, now);
-  X360Report copy = r.s.report;
-  apply_dither(copy, toggle);
+  X360Report copy = dither_report(r.s.report, toggle);
   benchmark::DoNotOptimize(copy);
 }
 
 void BM_ReportpadPassUnchanged(benchmark::State& state) {
   host_set_tick_ms(1000);
   Rig r;
-  r.s.tick.last_tick = 1000;
+  r.s.tick.last_ms = 1000;
   ControllerState st;
   st.lx = 1200;
   st.a = 1;
@@ -36,7 +35,7 @@ BENCHMARK(BM_ReportpadPassUnchanged);
 void BM_ReportpadPassNewState(benchmark::State& state) {
   host_set_tick_ms(1000);
   Rig r;
-  r.s.tick.last_tick = 1000;
+  r.s.tick.last_ms = 1000;
   ControllerState st;
   int16_t toggle = 0;
   for (auto _ : state) {

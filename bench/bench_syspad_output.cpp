@@ -18,7 +18,7 @@ void BM_SyspadPass(benchmark::State& state) {
   const bool publish_each = state.range(0) != 0;
   host_set_tick_ms(1000);
   Rig r;
-  r.s.tick.last_tick = 1000;
+  r.s.tick.last_ms = 1000;
   XinputState st;
   st.buttons = 0x1000;
   st.thumb_lx = 1500;
@@ -27,8 +27,7 @@ void BM_SyspadPass(benchmark::State& state) {
   for (auto _ : state) {
     if (publish_each) reportpad::publish_then_signal(r.h.mutex, r.h.latest, r.h.has_state, r.h.new_data, r.h.in_count, st);
     xinput_output_pass(r.c, r.s, 1000);
-    X360Report copy = r.s.report;
-    reportpad::apply_dither(copy, toggle);
+    X360Report copy = dither_report(r.s.report, toggle);
     benchmark::DoNotOptimize(copy);
   }
 }

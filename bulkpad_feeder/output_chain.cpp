@@ -101,17 +101,3 @@ TriggerValues shape_triggers(uint16_t lt16, uint16_t rt16, bool lt_on, bool rt_o
   t.rt = shape_right_trigger(t.rt_raw);
   return t;
 }
-
-bool config_tick_due(uint64_t& last_ms, uint64_t now_ms) {
-  if (now_ms - last_ms < kConfigTickMs) return false;
-  last_ms = now_ms;
-  return true;
-}
-
-void follow_kbm_file(KbmSettings& kbm, bool& kbm_on, double& sensitivity, uint64_t now_ms) {
-  reload_kbm_settings(kbm);
-  reload_trigger_range(trigger_range, now_ms);
-  if (kbm.enabled != kbm_on) set_kbm_mode(key_binds, remaps, kbm.enabled);
-  kbm_on = kbm.enabled;
-  sensitivity = kbm.sensitivity;
-}

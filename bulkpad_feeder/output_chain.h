@@ -75,15 +75,3 @@ struct TriggerValues {
 // The analog travel counts only while the mapped trigger is on (pressed and
 // not bound); on at rest it is full scale.
 TriggerValues shape_triggers(uint16_t lt16, uint16_t rt16, bool lt_on, bool rt_on);
-
-// ---- the kbm file ----
-
-constexpr uint64_t kConfigTickMs = 200;
-
-// True (and `last_ms` moved to now) once 200 ms have passed since `last_ms`.
-bool config_tick_due(uint64_t& last_ms, uint64_t now_ms);
-
-// The 200 ms configuration step: reloads the kbm and trigger-range files,
-// switches the kbm mode when the file's switch changed, takes the
-// sensitivity.
-void follow_kbm_file(KbmSettings& kbm, bool& kbm_on, double& sensitivity, uint64_t now_ms);

@@ -1,54 +1,9 @@
 #include "bulkpad_feeder/output_pacer.h"
 
-#include "bulkpad_feeder/pacing_period.h"
 #include "bulkpad_feeder/stream_stats.h"
 #include "core/button_mapping.h"
 #include "core/platform_files.h"
 #include "core/state_files.h"
-
-int16_t dither_toggle = 0;
-
-PacingState start_pacing(double target_hz, const PacingClock& clock) {
-  PacingState p;
-  p.period = output_period_ticks(target_hz, clock.frequency);
-  p.deadline = clock.now(clock.context);
-  return p;
-}
-
-void wait_for_next_pass(PacingState& p, const PacingClock& clock, const std::atomic<bool>& running) {
-  if (!(p.period > 0.0)) {
-    clock.sleep_1ms(clock.context);
-    return;
-  }
-  p.deadline += whole_period_ticks(p.period);
-  int64_t now = 0;
-  int64_t remaining = 0;
-  for (;;) {
-    now = clock.now(clock.context);
-    remaining = p.deadline - now;
-    if (remaining <= 0 || !running.load()) break;
-    const double us = static_cast<double>(remaining) * 1e6 / static_cast<double>(clock.frequency);
-    if (us > kYieldAboveUs) {
-      clock.yield(clock.context);
-    } else {
-      clock.spin(clock.context);
-    }
-  }
-  if (remaining < 0) p.deadline = now;
-}
-
-X360Report dither_report(const X360Report& stored, int16_t& toggle) {
-  toggle = static_cast<int16_t>(toggle ^ 1);
-  X360Report r = stored;
-  r.lx = static_cast<int16_t>(r.lx ^ toggle);
-  r.ly = static_cast<int16_t>(r.ly ^ toggle);
-  r.rx = static_cast<int16_t>(r.rx ^ toggle);
-  r.ry = static_cast<int16_t>(r.ry ^ toggle);
-  const auto bit = static_cast<uint8_t>(toggle & 1);
-  if (r.lt != 0) r.lt = static_cast<uint8_t>(r.lt ^ bit);
-  if (r.rt != 0) r.rt = static_cast<uint8_t>(r.rt ^ bit);
-  return r;
-}
 
 uint64_t last_processor_mask(uint32_t processor_count) {
   if (processor_count < 2 || processor_count >= 64) return 0;
@@ -63,7 +18,7 @@ BulkOutputClosure make_bulk_output_closure(double& target_hz, SharedPadSample& s
 OutputThreadState start_output_thread_state(double target_hz, const PacingClock& clock, uint64_t now_ms) {
   OutputThreadState s;
   s.pacing = start_pacing(target_hz, clock);
-  s.last_tick_ms = now_ms;
+  s.tick.last_ms = now_ms;
   return s;
 }
 
@@ -111,8 +66,8 @@ void report_pass(const PassInputs& in, const StickValues& centred, OutputThreadS
   r.lx = in.sticks.lx;
   r.ly = in.sticks.ly;
   // In kbm mode the right stick moves the pointer instead.
-  r.rx = s.kbm_on ? int16_t{0} : in.sticks.rx;
-  r.ry = s.kbm_on ? int16_t{0} : in.sticks.ry;
+  r.rx = s.tick.kbm_on ? int16_t{0} : in.sticks.rx;
+  r.ry = s.tick.kbm_on ? int16_t{0} : in.sticks.ry;
   write_axis_state(axis_state_writer, in.sticks.lx, in.sticks.ly, in.sticks.rx, in.sticks.ry, centred.lx,
                    centred.ly, centred.rx, centred.ry, t.lt, t.rt, t.lt_raw, t.rt_raw, s.mapped.dpad);
   s.have_report = true;
@@ -136,10 +91,9 @@ void output_pass(BulkOutputClosure& c, OutputThreadState& s) {
   const bool sticks_changed = !s.have_previous || in.sticks != p.sticks || in.lt != p.lt || in.rt != p.rt;
   const bool buttons_changed = !s.have_previous || in.buttons != p.buttons || in.dpad != p.dpad ||
                                in.lt_pressed != p.lt_pressed || in.rt_pressed != p.rt_pressed;
-  const bool tick = config_tick_due(s.last_tick_ms, now);
-  if (tick) follow_kbm_file(c.kbm, s.kbm_on, s.sensitivity, now);
+  const bool tick = run_config_tick(s.tick, c.kbm, now);
   if (buttons_changed || tick) button_pass(in, s);
-  if (s.kbm_on) move_mouse_from_stick(s.mouse, in.sticks.rx, in.sticks.ry, s.sensitivity);
+  if (s.tick.kbm_on) move_mouse_from_stick(s.mouse, in.sticks.rx, in.sticks.ry, s.tick.sensitivity);
   if (sticks_changed || buttons_changed || tick) report_pass(in, centred, s);
   if (s.have_report && c.gamepad_enabled) {
     vigem_submit(c.pad, dither_report(s.report, dither_toggle));
@@ -153,6 +107,6 @@ void run_output_loop(BulkOutputClosure& c, OutputThreadState& s, const PacingClo
                      const std::atomic<bool>& running) {
   while (running.load()) {
     output_pass(c, s);
-    wait_for_next_pass(s.pacing, clock, running);
+    wait_for_next_pass(s.pacing, clock, {running, false});
   }
 }

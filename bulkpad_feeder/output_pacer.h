@@ -1,7 +1,7 @@
 // The paced output thread: with the virtual pad on and --target-hz above 0
 // it re-sends the latest sample at a steady rate, whatever the packet rate.
-// This file holds its portable parts: the deadline wait on an injectable
-// counter, the parity dither and the processor choice. The thread's
+// This file holds its portable parts: the pass, the loop over the shared
+// pacing (core/output_pacing.h) and the processor choice. The thread's
 // Windows set-up is in output_pacer_win32.cpp.
 #pragma once
 
@@ -13,44 +13,8 @@
 #include "core/auto_center.h"
 #include "core/config_files.h"
 #include "core/input_injection.h"
+#include "core/output_pacing.h"
 #include "core/virtual_pad.h"
-
-// The counter the wait reads and what it does meanwhile. Windows:
-// QueryPerformanceCounter, Sleep(0), the processor's pause hint, Sleep(1).
-struct PacingClock {
-  int64_t frequency = 0;  // counter ticks per second
-  int64_t (*now)(void* context) = nullptr;
-  void (*yield)(void* context) = nullptr;
-  void (*spin)(void* context) = nullptr;
-  void (*sleep_1ms)(void* context) = nullptr;
-  void* context = nullptr;
-};
-
-// Below this much time left the wait spins instead of yielding: a yield may
-// not come back for a whole time slice.
-constexpr double kYieldAboveUs = 1500.0;
-
-struct PacingState {
-  double period = 0.0;   // counter ticks per pass; 0 for an infinite rate
-  int64_t deadline = 0;  // end of the current pass's wait
-};
-
-// The first deadline is now; a rate of 0 or less is never paced here (the
-// thread does not exist then), an infinite one gives period 0.
-PacingState start_pacing(double target_hz, const PacingClock& clock);
-
-// Waits until the next deadline or until `running` turns false. A pass that
-// overran its deadline moves the deadline to now, so a stall is not
-// followed by a burst of catch-up passes.
-void wait_for_next_pass(PacingState& pacing, const PacingClock& clock, const std::atomic<bool>& running);
-
-// Flipped before every submitted report; its low bit goes into the copy's
-// sticks and non-zero triggers, so an unchanged state never repeats the
-// report before it. Only the output thread touches it.
-extern int16_t dither_toggle;
-
-// The report to submit: the stored one with the dither applied.
-X360Report dither_report(const X360Report& stored, int16_t& toggle);
 
 // The single bit of the last logical processor when there are 2 to 63 of
 // them; 0 (do not pin) otherwise.
@@ -83,9 +47,7 @@ struct PassInputs {
 // The thread's own state, created when it starts.
 struct OutputThreadState {
   PacingState pacing;
-  uint64_t last_tick_ms = 0;
-  bool kbm_on = false;  // the kbm file's switch as last handed to the enable switches
-  double sensitivity = 8.0;
+  ConfigTick tick;
   MouseAccumulator mouse;
   AutoCenterState center_left;
   AutoCenterState center_right;
@@ -108,5 +70,6 @@ void run_output_loop(BulkOutputClosure& closure, OutputThreadState& state, const
                      const std::atomic<bool>& running);
 
 // The thread body (Windows): time-critical priority, the "Pro Audio"
-// multimedia class, the last processor, then run_output_loop.
+// multimedia class, the last processor, then run_output_loop on the
+// performance counter.
 void output_loop(BulkOutputClosure closure);

@@ -4,20 +4,9 @@
 
 #include "bulkpad_feeder/console_control_win32.h"
 #include "bulkpad_feeder/output_pacer.h"
-#include "bulkpad_feeder/pipe_io_win32.h"
 #include "core/platform_files.h"
 
 namespace {
-
-PacingClock performance_counter_clock() {
-  PacingClock c;
-  c.frequency = qpc_frequency();
-  c.now = [](void*) { return qpc_now(); };
-  c.yield = [](void*) { Sleep(0); };
-  c.spin = [](void*) { YieldProcessor(); };
-  c.sleep_1ms = [](void*) { Sleep(1); };
-  return c;
-}
 
 void pin_to_last_cpu() {
   DWORD n = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
@@ -33,7 +22,7 @@ void pin_to_last_cpu() {
 // Failures leave the thread as it is: time-critical without the class, or
 // unpinned.
 HANDLE raise_output_thread() {
-  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
+  raise_to_time_critical();
   DWORD task_index = 0;
   HANDLE mm = AvSetMmThreadCharacteristicsW(L"Pro Audio", &task_index);
   if (mm) AvSetMmThreadPriority(mm, AVRT_PRIORITY_HIGH);

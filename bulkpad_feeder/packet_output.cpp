@@ -4,6 +4,7 @@
 #include "core/axis_shaping.h"
 #include "core/button_mapping.h"
 #include "core/calibration_config.h"
+#include "core/output_pacing.h"
 #include "core/platform_files.h"
 #include "core/state_files.h"
 

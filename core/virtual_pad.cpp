@@ -53,19 +53,28 @@ void print_status_failure(const char* what, uint32_t status) {
 
 // Every entry point with its export name, in the order of the library's table.
 template <typename Visit>
-void for_each_entry_point(VigemApi& api, Visit visit) {
-  visit("vigem_alloc", api.vigem_alloc);
-  visit("vigem_free", api.vigem_free);
-  visit("vigem_connect", api.vigem_connect);
-  visit("vigem_disconnect", api.vigem_disconnect);
-  visit("vigem_target_x360_alloc", api.vigem_target_x360_alloc);
-  visit("vigem_target_free", api.vigem_target_free);
-  visit("vigem_target_add", api.vigem_target_add);
-  visit("vigem_target_remove", api.vigem_target_remove);
-  visit("vigem_target_x360_update", api.vigem_target_x360_update);
+void for_each_entry_point(VigemEntryPoints& entry, Visit visit) {
+  visit("vigem_alloc", entry.vigem_alloc);
+  visit("vigem_free", entry.vigem_free);
+  visit("vigem_connect", entry.vigem_connect);
+  visit("vigem_disconnect", entry.vigem_disconnect);
+  visit("vigem_target_x360_alloc", entry.vigem_target_x360_alloc);
+  visit("vigem_target_free", entry.vigem_target_free);
+  visit("vigem_target_add", entry.vigem_target_add);
+  visit("vigem_target_remove", entry.vigem_target_remove);
+  visit("vigem_target_x360_update", entry.vigem_target_x360_update);
 }
 
 }  // namespace
+
+bool resolve_vigem_entry_points(void* module, VigemEntryPoints& entry) {
+  bool all = true;
+  for_each_entry_point(entry, [&](const char* name, auto& fn) {
+    fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(platform_library_symbol(module, name));
+    all = all && fn != nullptr;
+  });
+  return all;
+}
 
 void add_python_vigem_candidates(std::vector<WideString>& candidates) {
   const WideString local = read_env_var(u"LOCALAPPDATA");
@@ -101,20 +110,11 @@ WideString find_vigem_dll(const WideString& option_path) {
   return {};
 }
 
-VigemProc resolve_vigem_export(const VigemApi& api, const char* name) {
-  return platform_library_symbol(api.module, name);
-}
-
 bool vigem_load(VigemApi& api, const WideString& path) {
   if (api.module) return true;
   api.module = platform_load_library(path);
   if (!api.module) return false;
-  bool all = true;
-  for_each_entry_point(api, [&](const char* name, auto& fn) {
-    fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(resolve_vigem_export(api, name));
-    all = all && fn != nullptr;
-  });
-  if (all) return true;
+  if (resolve_vigem_entry_points(api.module, api.entry)) return true;
   vigem_unload(api);
   return false;
 }
@@ -129,22 +129,22 @@ bool vigem_start(VigemApi& api, const WideString& option_path) {
     std::cerr << "Failed to load ViGEmClient.dll.\n";
     return false;
   }
-  api.client = api.vigem_alloc();
+  api.client = api.entry.vigem_alloc();
   if (!api.client) {
     std::cerr << "vigem_alloc failed.\n";
     return false;
   }
-  const uint32_t connected = api.vigem_connect(api.client);
+  const uint32_t connected = api.entry.vigem_connect(api.client);
   if (connected != kVigemSuccess) {
     print_status_failure("vigem_connect", connected);
     return false;
   }
-  api.target = api.vigem_target_x360_alloc();
+  api.target = api.entry.vigem_target_x360_alloc();
   if (!api.target) {
     std::cerr << "vigem_target_x360_alloc failed.\n";
     return false;
   }
-  const uint32_t added = api.vigem_target_add(api.client, api.target);
+  const uint32_t added = api.entry.vigem_target_add(api.client, api.target);
   if (added != kVigemSuccess) {
     print_status_failure("vigem_target_add", added);
     return false;
@@ -155,7 +155,7 @@ bool vigem_start(VigemApi& api, const WideString& option_path) {
 
 void vigem_submit(VigemApi& api, const X360Report& report) {
   if (!api.ready) return;
-  const uint32_t status = api.vigem_target_x360_update(api.client, api.target, report);
+  const uint32_t status = api.entry.vigem_target_x360_update(api.client, api.target, report);
   if (status != kVigemSuccess && !api.update_error_reported) {
     print_status_failure("vigem_target_x360_update", status);
     api.update_error_reported = true;
@@ -164,13 +164,13 @@ void vigem_submit(VigemApi& api, const X360Report& report) {
 
 void vigem_stop(VigemApi& api) {
   if (api.client && api.target) {
-    api.vigem_target_remove(api.client, api.target);
-    api.vigem_target_free(api.target);
+    api.entry.vigem_target_remove(api.client, api.target);
+    api.entry.vigem_target_free(api.target);
     api.target = nullptr;
   }
   if (api.client) {
-    api.vigem_disconnect(api.client);
-    api.vigem_free(api.client);
+    api.entry.vigem_disconnect(api.client);
+    api.entry.vigem_free(api.client);
     api.client = nullptr;
   }
   vigem_unload(api);
@@ -182,5 +182,5 @@ void vigem_unload(VigemApi& api) {
   platform_free_library(api.module);
   api.module = nullptr;
   // No entry point may outlive the module it points into.
-  for_each_entry_point(api, [](const char*, auto& fn) { fn = nullptr; });
+  api.entry = VigemEntryPoints{};
 }

@@ -1,6 +1,7 @@
 // The virtual Xbox 360 pad: the report every feeder hands to ViGEmClient.dll,
-// the button bits of the logical buttons, and the client that finds, loads
-// and drives the library.
+// the button bits of the logical buttons, the library's entry points and
+// their lookup (shared by every client of the library), and bulkpad_feeder's
+// client, which finds, loads and drives it.
 #pragma once
 
 #include <array>
@@ -55,8 +56,9 @@ using VigemTargetAddFn = uint32_t (*)(void* client, void* target);
 using VigemTargetRemoveFn = uint32_t (*)(void* client, void* target);
 using VigemTargetX360UpdateFn = uint32_t (*)(void* client, void* target, X360Report report);
 
-struct VigemApi {
-  void* module = nullptr;
+// The nine entry points of ViGEmClient.dll that every client of it uses, in
+// the order of the library's table.
+struct VigemEntryPoints {
   VigemAllocFn vigem_alloc = nullptr;
   VigemFreeFn vigem_free = nullptr;
   VigemConnectFn vigem_connect = nullptr;
@@ -66,6 +68,17 @@ struct VigemApi {
   VigemTargetAddFn vigem_target_add = nullptr;
   VigemTargetRemoveFn vigem_target_remove = nullptr;
   VigemTargetX360UpdateFn vigem_target_x360_update = nullptr;
+};
+
+// Looks up all nine by their export names in a loaded module; true when
+// every one was found. A missing one is left null, the others are set.
+bool resolve_vigem_entry_points(void* module, VigemEntryPoints& entry);
+
+// bulkpad_feeder's client: the library stays loaded only with all nine
+// entry points, and a failed report update is printed once.
+struct VigemApi {
+  void* module = nullptr;
+  VigemEntryPoints entry;
   void* client = nullptr;
   void* target = nullptr;
   bool ready = false;  // plugged in: reports are sent only while true
@@ -99,7 +112,6 @@ void add_python_vigem_candidates(std::vector<WideString>& candidates);
 // empty.
 WideString find_vigem_dll(const WideString& option_path);
 
-VigemProc resolve_vigem_export(const VigemApi& api, const char* name);
 // Loads the library and resolves the nine entry points; with any missing the
 // library is unloaded and every entry point cleared.
 bool vigem_load(VigemApi& api, const WideString& path);

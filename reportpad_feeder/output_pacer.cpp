@@ -9,59 +9,9 @@
 
 namespace reportpad {
 
-int16_t dither_toggle = 0;
-
 namespace {
-constexpr double kLongestPeriod = 9007199254740992.0;  // 2^53 ticks: centuries at any counter rate
 constexpr uint8_t kTriggerPressLevel = 30;
 }  // namespace
-
-int64_t whole_period_ticks(double rate_hz, int64_t frequency) {
-  if (!(rate_hz > 0.0)) return 0;
-  const double period = static_cast<double>(frequency) / rate_hz;
-  if (!(period > 0.0)) return 0;
-  if (period >= kLongestPeriod) return static_cast<int64_t>(kLongestPeriod);
-  return static_cast<int64_t>(period);
-}
-
-bool sleeps_between_passes(double rate_hz, int64_t frequency) {
-  if (!(rate_hz > 0.0)) return true;
-  return !(static_cast<double>(frequency) / rate_hz > 0.0);
-}
-
-WaitStep wait_step(int64_t remaining, int64_t frequency) {
-  if (remaining <= 0) return WaitStep::done;
-  const double us = static_cast<double>(remaining) * 1000000.0 / static_cast<double>(frequency);
-  return us > 1500.0 ? WaitStep::yield : WaitStep::spin;
-}
-
-PaceClock start_pacing(double rate_hz) {
-  PaceClock clock;
-  clock.frequency = pacer_frequency();
-  clock.sleep_between = sleeps_between_passes(rate_hz, clock.frequency);
-  clock.period = whole_period_ticks(rate_hz, clock.frequency);
-  clock.deadline = pacer_counter();
-  return clock;
-}
-
-void pace_wait(PaceClock& clock, const std::atomic<bool>& stop) {
-  if (clock.sleep_between) {
-    pacer_sleep_1ms();
-    return;
-  }
-  clock.deadline += clock.period;
-  int64_t now = 0, remaining = 0;
-  for (;;) {
-    now = pacer_counter();
-    remaining = clock.deadline - now;
-    if (stop.load()) break;
-    const WaitStep step = wait_step(remaining, clock.frequency);
-    if (step == WaitStep::done) break;
-    if (step == WaitStep::yield) pacer_yield();
-    else pacer_pause();
-  }
-  if (remaining < 0) clock.deadline = now;
-}
 
 void centre_and_shape(X360Report& r, StickCentre& left, StickCentre& right, uint64_t now, int16_t (&centred)[4]) {
   auto_center_stick(r.lx, r.ly, left.x, left.y, left.track, now, centred[0], centred[1]);
@@ -73,30 +23,10 @@ void centre_and_shape(X360Report& r, StickCentre& left, StickCentre& right, uint
   shape_sticks(r.lx, r.ly, r.rx, r.ry);
 }
 
-void apply_dither(X360Report& copy, int16_t& toggle) {
-  toggle = static_cast<int16_t>(toggle ^ 1);
-  copy.lx = static_cast<int16_t>(copy.lx ^ toggle);
-  copy.ly = static_cast<int16_t>(copy.ly ^ toggle);
-  copy.rx = static_cast<int16_t>(copy.rx ^ toggle);
-  copy.ry = static_cast<int16_t>(copy.ry ^ toggle);
-  if (copy.lt != 0) copy.lt = static_cast<uint8_t>(copy.lt ^ (toggle & 1));
-  if (copy.rt != 0) copy.rt = static_cast<uint8_t>(copy.rt ^ (toggle & 1));
-}
-
-bool run_tick(KbmTick& tick, KbmSettings& kbm, uint64_t now) {
-  if (now - tick.last_tick < 200) return false;
-  tick.last_tick = now;
-  reload_kbm_settings(kbm);
-  tick.kbm_on = kbm.enabled;
-  tick.sensitivity = kbm.sensitivity;
-  reload_trigger_range(trigger_range, now);
+bool run_tick_with_calibration(ConfigTick& tick, KbmSettings& kbm, uint64_t now) {
+  if (!run_config_tick(tick, kbm, now)) return false;
   reload_app_calibration(app_calibration, now);
   follow_calibration_auto_center(app_calibration, auto_center_params);
-  if (tick.kbm_on != tick.kbm_applied) {
-    set_key_binds_enabled(key_binds, tick.kbm_on);
-    set_remaps_enabled(remaps, tick.kbm_on);
-    tick.kbm_applied = tick.kbm_on;
-  }
   return true;
 }
 
@@ -190,7 +120,7 @@ void report_pass(ReportOutputState& s, uint64_t now) {
 
 bool output_pass(OutputClosure& c, ReportOutputState& s, uint64_t now) {
   if (take_latest(c.new_data, c.mutex, c.has_state, c.latest, s.state)) s.have_state = true;
-  const bool tick = run_tick(s.tick, c.kbm, now);
+  const bool tick = run_tick_with_calibration(s.tick, c.kbm, now);
   if (!s.have_state) return false;
   const uint32_t mask = button_mask(s.state);
   const bool lt_pressed = s.state.lt > kTriggerPressLevel, rt_pressed = s.state.rt > kTriggerPressLevel;
@@ -210,8 +140,7 @@ bool output_pass(OutputClosure& c, ReportOutputState& s, uint64_t now) {
 
 void submit_dithered(const X360Report& report, bool gamepad_enabled, VigemLink& pad,
                      std::atomic<uint64_t>& out_count, RatesClosure& rates) {
-  X360Report copy = report;
-  apply_dither(copy, dither_toggle);
+  const X360Report copy = dither_report(report, dither_toggle);
   if (gamepad_enabled) {
     vigem_link_send(pad, copy);
     out_count.fetch_add(1);

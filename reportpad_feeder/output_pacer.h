@@ -1,7 +1,7 @@
-// The paced output thread of reportpad_feeder, and the pacing, dither and
-// 200 ms tick that syspad_feeder's output thread shares with it. The pass
-// itself is portable; the counter, the yields and the thread priority come
-// from the Windows layer.
+// The paced output thread of reportpad_feeder, and the loop, submit, tick
+// and stick centring that syspad_feeder's output thread shares with it, over
+// the pacing of core/output_pacing.h. Everything here is portable; the
+// counter, the yields and the thread priority come from core's Windows layer.
 #pragma once
 
 #include <atomic>
@@ -11,6 +11,7 @@
 #include "core/auto_center.h"
 #include "core/config_files.h"
 #include "core/input_injection.h"
+#include "core/output_pacing.h"
 #include "core/platform_files.h"
 #include "core/virtual_pad.h"
 #include "reportpad_feeder/rate_meter.h"
@@ -19,56 +20,11 @@
 
 namespace reportpad {
 
-// ---- pacing (shared) -------------------------------------------------------
+// ---- the 200 ms tick (shared) ---------------------------------------------
 
-// Counter ticks between passes: frequency / rate for a rate above 0, else 0
-// (NaN and infinity included). Whole ticks, saturating far beyond any use.
-int64_t whole_period_ticks(double rate_hz, int64_t frequency);
-// No rate to pace at (0 or less, NaN, infinite): a 1 ms sleep per pass. A
-// finite rate whose period truncates to 0 ticks runs passes back to back.
-bool sleeps_between_passes(double rate_hz, int64_t frequency);
-
-enum class WaitStep { done, yield, spin };
-// More than 1.5 ms left: yield the time slice; less: spin; none: done.
-WaitStep wait_step(int64_t remaining_ticks, int64_t frequency);
-
-struct PaceClock {
-  int64_t frequency = 0;
-  bool sleep_between = true;
-  int64_t period = 0;  // whole ticks
-  int64_t deadline = 0;
-};
-PaceClock start_pacing(double rate_hz);
-// Waits until the next deadline or until `stop`; a late pass moves the
-// deadline to the counter's value instead of catching up in a burst.
-void pace_wait(PaceClock& clock, const std::atomic<bool>& stop);
-
-// Windows layer (output_pacer_win32.cpp).
-int64_t pacer_counter();
-int64_t pacer_frequency();
-void pacer_yield();  // Sleep(0)
-void pacer_pause();  // the processor's spin-wait hint
-void pacer_sleep_1ms();
-void raise_to_time_critical();
-
-// ---- dither and submit (shared) -------------------------------------------
-
-// Process-wide; only the output thread touches it.
-extern int16_t dither_toggle;
-// Flips the toggle, then the lowest stick bits and bit 0 of non-zero
-// triggers of `copy`, so that no report repeats the one before it.
-void apply_dither(X360Report& copy, int16_t& toggle);
-
-// ---- 200 ms tick (shared) ---------------------------------------------------
-
-struct KbmTick {
-  uint64_t last_tick = 0;
-  bool kbm_on = false;
-  bool kbm_applied = false;
-  double sensitivity = 8.0;
-};
-// True (and the files reloaded, the switches applied) when 200 ms passed.
-bool run_tick(KbmTick& tick, KbmSettings& kbm, uint64_t now);
+// The configuration tick of core/output_pacing.h, then the calibration file
+// and its auto-centre switch, which these threads reload only on the tick.
+bool run_tick_with_calibration(ConfigTick& tick, KbmSettings& kbm, uint64_t now);
 
 // ---- sticks and the last report (shared) --------------------------------------
 
@@ -120,15 +76,16 @@ template <typename State, typename ThreadState>
 void run_paced_loop(PacedClosure<State>& c, ThreadState& s,
                     bool (*pass)(PacedClosure<State>&, ThreadState&, uint64_t)) {
   raise_to_time_critical();
-  PaceClock clock = start_pacing(c.upsample_hz);
-  s.tick.last_tick = platform_tick_ms();
+  const PacingClock clock = performance_counter_clock();
+  PacingState pacing = start_pacing(c.upsample_hz, clock);
+  s.tick.last_ms = platform_tick_ms();
   while (!c.stop.load()) {
     if (!pass(c, s, platform_tick_ms())) {
-      pacer_sleep_1ms();
+      clock.sleep_1ms(clock.context);
       continue;
     }
     submit_dithered(s.report, c.gamepad_enabled, c.pad, c.out_count, c.rates);
-    pace_wait(clock, c.stop);
+    wait_for_next_pass(pacing, clock, {c.stop, true});
   }
 }
 
@@ -142,7 +99,7 @@ OutputClosure make_output_closure(double& upsample_hz, std::atomic<bool>& stop, 
                                   RatesClosure& rates);
 
 struct ReportOutputState {
-  KbmTick tick;
+  ConfigTick tick;
   MouseAccumulator mouse;
   ControllerState state{};
   bool have_state = false;

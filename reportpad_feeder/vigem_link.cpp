@@ -6,12 +6,6 @@ namespace reportpad {
 
 namespace {
 
-template <typename Fn>
-bool resolve(const VigemLink& link, const char* name, Fn& out) {
-  out = reinterpret_cast<Fn>(platform_library_symbol(link.module, name));
-  return out != nullptr;
-}
-
 bool fail(const char* text) {
   std::cerr << text << std::flush;
   return false;
@@ -27,44 +21,34 @@ bool fail_status(const char* what, uint32_t status) {
 bool vigem_link_load(VigemLink& link, const WideString& path) {
   link.module = platform_load_library(path.empty() ? WideString(kVigemDllName) : path);
   if (!link.module) return false;
-  bool all = true;
-  all = resolve(link, "vigem_alloc", link.vigem_alloc) && all;
-  all = resolve(link, "vigem_free", link.vigem_free) && all;
-  all = resolve(link, "vigem_connect", link.vigem_connect) && all;
-  all = resolve(link, "vigem_disconnect", link.vigem_disconnect) && all;
-  all = resolve(link, "vigem_target_x360_alloc", link.vigem_target_x360_alloc) && all;
-  all = resolve(link, "vigem_target_free", link.vigem_target_free) && all;
-  all = resolve(link, "vigem_target_add", link.vigem_target_add) && all;
-  all = resolve(link, "vigem_target_remove", link.vigem_target_remove) && all;
-  all = resolve(link, "vigem_target_x360_update", link.vigem_target_x360_update) && all;
-  return all;
+  return resolve_vigem_entry_points(link.module, link.entry);
 }
 
 bool vigem_link_open(VigemLink& link, const WideString& path) {
   if (!vigem_link_load(link, path)) return fail("Failed to load ViGEmClient.dll.\n");
-  link.client = link.vigem_alloc();
+  link.client = link.entry.vigem_alloc();
   if (!link.client) return fail("vigem_alloc failed.\n");
-  const uint32_t connected = link.vigem_connect(link.client);
+  const uint32_t connected = link.entry.vigem_connect(link.client);
   if (connected != kVigemSuccess) return fail_status("vigem_connect", connected);
-  link.target = link.vigem_target_x360_alloc();
+  link.target = link.entry.vigem_target_x360_alloc();
   if (!link.target) return fail("vigem_target_x360_alloc failed.\n");
-  const uint32_t added = link.vigem_target_add(link.client, link.target);
+  const uint32_t added = link.entry.vigem_target_add(link.client, link.target);
   if (added != kVigemSuccess) return fail_status("vigem_target_add", added);
   return true;
 }
 
 void vigem_link_send(VigemLink& link, const X360Report& report) {
-  if (link.client && link.target) link.vigem_target_x360_update(link.client, link.target, report);
+  if (link.client && link.target) link.entry.vigem_target_x360_update(link.client, link.target, report);
 }
 
 void vigem_link_close(VigemLink& link) {
   if (link.client && link.target) {
-    link.vigem_target_remove(link.client, link.target);
-    link.vigem_target_free(link.target);
+    link.entry.vigem_target_remove(link.client, link.target);
+    link.entry.vigem_target_free(link.target);
   }
   if (link.client) {
-    link.vigem_disconnect(link.client);
-    link.vigem_free(link.client);
+    link.entry.vigem_disconnect(link.client);
+    link.entry.vigem_free(link.client);
   }
   if (link.module) {
     platform_free_library(link.module);

@@ -10,15 +10,7 @@ namespace reportpad {
 
 struct VigemLink {
   void* module = nullptr;
-  VigemAllocFn vigem_alloc = nullptr;
-  VigemFreeFn vigem_free = nullptr;
-  VigemConnectFn vigem_connect = nullptr;
-  VigemDisconnectFn vigem_disconnect = nullptr;
-  VigemTargetX360AllocFn vigem_target_x360_alloc = nullptr;
-  VigemTargetFreeFn vigem_target_free = nullptr;
-  VigemTargetAddFn vigem_target_add = nullptr;
-  VigemTargetRemoveFn vigem_target_remove = nullptr;
-  VigemTargetX360UpdateFn vigem_target_x360_update = nullptr;
+  VigemEntryPoints entry;
   void* client = nullptr;
   void* target = nullptr;
 };

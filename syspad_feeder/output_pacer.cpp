@@ -99,7 +99,7 @@ bool xinput_output_pass(XinputOutputClosure& c, XinputOutputState& s, uint64_t n
       s.have_state = true;
     }
   }
-  const bool tick = reportpad::run_tick(s.tick, c.kbm, now);
+  const bool tick = reportpad::run_tick_with_calibration(s.tick, c.kbm, now);
   if ((is_new || tick) && s.have_state) rebuild(s, now);
   if (s.tick.kbm_on) move_mouse_from_stick(s.mouse, s.mouse_rx, s.mouse_ry, s.tick.sensitivity);
   return s.have_report;

@@ -28,7 +28,7 @@ struct CentreState {
 extern CentreState centre_state;
 
 struct XinputOutputState {
-  reportpad::KbmTick tick;
+  ConfigTick tick;
   MouseAccumulator mouse;
   XinputState state{};
   bool have_state = false;

@@ -1,6 +1,6 @@
 #include "syspad_feeder/xinput_source.h"
 
-#include "reportpad_feeder/output_pacer.h"
+#include "core/output_pacing.h"
 #include "reportpad_feeder/sample_handoff.h"
 
 namespace syspad {
@@ -31,7 +31,7 @@ bool poll_once(PollClosure& c) {
 void xinput_poll_loop(PollClosure c) {
   while (!c.stop.load()) {
     poll_once(c);
-    reportpad::pacer_sleep_1ms();
+    platform_sleep_1ms();
   }
 }
 

@@ -68,7 +68,7 @@ inline VigemApi counting_pad() {
   VigemApi api;
   api.client = &client;
   api.target = &target;
-  api.vigem_target_x360_update = [](void*, void*, X360Report r) -> uint32_t {
+  api.entry.vigem_target_x360_update = [](void*, void*, X360Report r) -> uint32_t {
     last_report = r;
     ++chain_counts.submitted_reports;
     return kVigemSuccess;
@@ -140,7 +140,7 @@ struct Paced : Rig {
   OutputThreadState state;
 
   Paced() {
-    state.last_tick_ms = tick;
+    state.tick.last_ms = tick;
     publish(sample(false), 0);
     output_pass(closure, state);
     host_set_tick_ms(tick += 200);  // the kbm mode takes effect at the first tick

@@ -34,7 +34,7 @@ inline void make_recording_pad(VigemApi& api) {
   api = VigemApi{};
   api.client = &client;
   api.target = &target;
-  api.vigem_target_x360_update = [](void*, void*, X360Report r) -> uint32_t {
+  api.entry.vigem_target_x360_update = [](void*, void*, X360Report r) -> uint32_t {
     recorded_reports().push_back(r);
     return kVigemSuccess;
   };

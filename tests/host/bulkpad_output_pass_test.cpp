@@ -10,7 +10,7 @@ class OutputPass : public OutputPathTest {
   void SetUp() override {
     OutputPathTest::SetUp();
     state_ = OutputThreadState{};
-    state_.last_tick_ms = kStartTick;
+    state_.tick.last_ms = kStartTick;
   }
 
   void publish(int16_t lx, int16_t ly, int16_t rx, int16_t ry, uint16_t lt = 0, uint16_t rt = 0,
@@ -161,7 +161,7 @@ TEST_F(OutputPass, LoopPacesAndDoesNotCatchUpAfterAStall) {
   LoopCounter::running = &running;
   LoopCounter::stall_at = 3;
   LoopCounter::stop_after = 8;
-  pad_.vigem_target_x360_update = [](void*, void*, X360Report) -> uint32_t {
+  pad_.entry.vigem_target_x360_update = [](void*, void*, X360Report) -> uint32_t {
     LoopCounter::report_ticks.push_back(LoopCounter::ticks);
     if (LoopCounter::report_ticks.size() == LoopCounter::stall_at) LoopCounter::ticks += 350'000;
     if (LoopCounter::report_ticks.size() == LoopCounter::stop_after) LoopCounter::running->store(false);

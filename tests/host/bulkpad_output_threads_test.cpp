@@ -1,7 +1,6 @@
 // The paced output loop on its own thread while the main thread publishes
 // samples and takes the report count, as in the feeder (run under TSan too).
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -14,17 +13,12 @@ namespace {
 
 std::atomic<uint64_t> updates{0};
 
-int64_t steady_ns(void*) {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 TEST(OutputThread, LoopRunsBesideThePublisherAndStopsOnTheFlag) {
   static int client, target;
   VigemApi pad;
   pad.client = &client;
   pad.target = &target;
-  pad.vigem_target_x360_update = [](void*, void*, X360Report) -> uint32_t {
+  pad.entry.vigem_target_x360_update = [](void*, void*, X360Report) -> uint32_t {
     updates.fetch_add(1, std::memory_order_relaxed);
     return kVigemSuccess;
   };
@@ -34,12 +28,7 @@ TEST(OutputThread, LoopRunsBesideThePublisherAndStopsOnTheFlag) {
   KbmSettings kbm;
   bool gamepad = true;
   BulkOutputClosure closure = make_bulk_output_closure(target_hz, sample, kbm, gamepad, pad);
-  PacingClock clock;
-  clock.frequency = 1'000'000'000;
-  clock.now = steady_ns;
-  clock.yield = [](void*) { sched_yield(); };
-  clock.spin = [](void*) {};
-  clock.sleep_1ms = [](void*) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
+  const PacingClock clock = performance_counter_clock();  // the host's monotonic clock
   std::atomic<bool> running{true};
   out_count.store(0);
   std::thread output([&] {

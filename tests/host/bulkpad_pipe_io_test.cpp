@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
-
-#include "bulkpad_feeder/pacing_period.h"
 #include "bulkpad_feeder/pipe_io.h"
 
 namespace {
@@ -52,19 +48,6 @@ TEST(PipeIo, StatisticsWaitAndTicks) {
   EXPECT_EQ(stats_wait_ms(1.0), 0u);
   EXPECT_EQ(stats_wait_ms(7.0), 0u);
   EXPECT_DOUBLE_EQ(ticks_to_us(15, 10000000), 1.5);
-}
-
-TEST(PacingPeriod, NoOverflowForAnyRate) {
-  const double inf = std::numeric_limits<double>::infinity();
-  EXPECT_EQ(output_period_ticks(0.0, 10000000), 0.0);
-  EXPECT_EQ(output_period_ticks(-5.0, 10000000), 0.0);
-  EXPECT_EQ(output_period_ticks(std::nan(""), 10000000), 0.0);
-  EXPECT_EQ(output_period_ticks(inf, 10000000), 0.0);
-  EXPECT_EQ(whole_period_ticks(output_period_ticks(6500.0, 10000000)), 1538);
-  EXPECT_EQ(whole_period_ticks(output_period_ticks(1e300, 10000000)), 0);  // back to back
-  EXPECT_EQ(whole_period_ticks(output_period_ticks(1e-300, 10000000)), int64_t{1} << 53);
-  EXPECT_EQ(whole_period_ticks(output_period_ticks(4.9e-324, 10000000)), int64_t{1} << 53);
-  EXPECT_EQ(whole_period_ticks(std::nan("")), 0);
 }
 
 }  // namespace

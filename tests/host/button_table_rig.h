@@ -25,7 +25,7 @@ struct ButtonTableRig : OutputRig<State, ThreadState> {
     reset_chain_records(1000);
     set_config_path(key_state_writer, dir.wpath("keys.txt"));
     EXPECT_TRUE(reportpad::vigem_link_open(this->pad, u""));
-    this->s.tick.last_tick = 1000;
+    this->s.tick.last_ms = 1000;
   }
   ~ButtonTableRig() {
     reportpad::vigem_link_close(this->pad);

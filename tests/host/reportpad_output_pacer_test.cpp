@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 
 #include "alloc_counter.h"
@@ -10,7 +9,6 @@
 #include "core/button_mapping.h"
 #include "platform/host_clock.h"
 #include "platform/input_recorder.h"
-#include "platform/reportpad_host.h"
 #include "platform/vigem_host.h"
 #include "reportpad_feeder/output_pacer.h"
 #include "reportpad_feeder/sample_handoff.h"
@@ -27,7 +25,7 @@ struct Rig : OutputRig<ControllerState, ReportOutputState> {
   Rig() {
     reset_chain_records(now);
     EXPECT_TRUE(vigem_link_open(pad, u""));
-    s.tick.last_tick = now;
+    s.tick.last_ms = now;
     host_clear_input();
   }
   void publish(const ControllerState& st) {
@@ -159,80 +157,9 @@ TEST(ReportpadOutputPass, UnchangedPassesAllocateNothing) {
   const uint64_t before = alloc_count();
   for (int i = 0; i < 100; ++i) {
     output_pass(r.c, r.s, r.now);
-    X360Report copy = r.s.report;
-    apply_dither(copy, dither_toggle);
+    dither_report(r.s.report, dither_toggle);
   }
   EXPECT_EQ(alloc_count(), before);
-}
-
-TEST(ReportpadPacing, PeriodFromTheRate) {
-  const struct {
-    double hz;
-    int64_t ticks;
-  } cases[] = {{6500, 1538}, {1000, 10000}, {0, 0}, {-5, 0}, {NAN, 0}, {INFINITY, 0}, {1e-300, 9007199254740992},
-               {1e12, 0}};
-  for (const auto& c : cases) EXPECT_EQ(whole_period_ticks(c.hz, 10000000), c.ticks) << c.hz;
-}
-
-TEST(ReportpadPacing, SleepOnlyWithoutARate) {
-  const struct {
-    double hz;
-    bool sleeps;
-  } cases[] = {{0, true}, {-1, true}, {NAN, true}, {INFINITY, true}, {1e12, false}, {6500, false}, {1e-300, false}};
-  for (const auto& c : cases) EXPECT_EQ(sleeps_between_passes(c.hz, 10000000), c.sleeps) << c.hz;
-  // A period that truncates to 0 ticks: the wait returns at once.
-  std::atomic<bool> stop{false};
-  host_set_pacer_counter(500, 0);
-  PaceClock clock = start_pacing(1e12);
-  EXPECT_FALSE(clock.sleep_between);
-  EXPECT_EQ(clock.period, 0);
-  pace_wait(clock, stop);
-  EXPECT_EQ(clock.deadline, 500);
-}
-
-TEST(ReportpadPacing, WaitSteps) {
-  EXPECT_EQ(wait_step(0, 10000000), WaitStep::done);
-  EXPECT_EQ(wait_step(-5, 10000000), WaitStep::done);
-  EXPECT_EQ(wait_step(15000, 10000000), WaitStep::spin);  // exactly 1.5 ms
-  EXPECT_EQ(wait_step(15001, 10000000), WaitStep::yield);
-  EXPECT_EQ(wait_step(1, 10000000), WaitStep::spin);
-}
-
-TEST(ReportpadPacing, DeadlinesAdvanceAndLatePassesDoNotCatchUp) {
-  std::atomic<bool> stop{false};
-  host_set_pacer_counter(1000, 0);
-  PaceClock clock = start_pacing(6500);
-  EXPECT_EQ(clock.period, 1538);
-  EXPECT_EQ(clock.deadline, 1000);
-  host_set_pacer_counter(1000, 2);  // the counter moves 2 ticks per read and meets the deadline
-  pace_wait(clock, stop);
-  EXPECT_EQ(clock.deadline, 2538);
-  host_set_pacer_counter(100000, 0);  // a stall far past the deadline
-  pace_wait(clock, stop);
-  EXPECT_EQ(clock.deadline, 100000);
-  host_set_pacer_counter(0, 0);
-  stop = true;  // a stopped wait ends at once
-  pace_wait(clock, stop);
-  EXPECT_EQ(clock.deadline, 101538);
-}
-
-TEST(ReportpadPacing, DitherFlipsTheLowBits) {
-  int16_t toggle = 0;
-  X360Report r;
-  r.lx = -32768;
-  r.ly = 32767;
-  r.lt = 1;
-  r.rt = 0;
-  X360Report a = r, b = r;
-  apply_dither(a, toggle);
-  apply_dither(b, toggle);
-  EXPECT_EQ(a.lx, -32767);
-  EXPECT_EQ(a.ly, 32766);
-  EXPECT_EQ(a.rx, 1);
-  EXPECT_EQ(a.lt, 0);
-  EXPECT_EQ(a.rt, 0);
-  EXPECT_EQ(b.lx, -32768);
-  EXPECT_EQ(b.lt, 1);
 }
 
 }  // namespace

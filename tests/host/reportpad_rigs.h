@@ -19,7 +19,7 @@ inline void reset_chain_records(uint64_t now_ms) {
   host_vigem_reset();
   host_vigem().loadable = {u"ViGEmClient.dll"};
   host_set_tick_ms(now_ms);
-  reportpad::dither_toggle = 0;
+  dither_toggle = 0;
   key_binds = KeyBindTable{};
   remaps = RemapTable{};
   shift_remaps = RemapTable{};

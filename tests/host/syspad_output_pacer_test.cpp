@@ -22,7 +22,7 @@ struct Rig : OutputRig<XinputState, XinputOutputState> {
   Rig() {
     reset_chain_records(now);
     EXPECT_TRUE(reportpad::vigem_link_open(pad, u""));
-    s.tick.last_tick = now;
+    s.tick.last_ms = now;
     centre_state = CentreState{};
   }
   void publish(const XinputState& st) {
@@ -99,8 +99,7 @@ TEST(SyspadOutputPass, NoGamepadSubmitsNothingAndIdlePassesAllocateNothing) {
   const uint64_t before = alloc_count();
   for (int i = 0; i < 100; ++i) {
     xinput_output_pass(r.c, r.s, r.now);
-    X360Report copy = r.s.report;
-    reportpad::apply_dither(copy, reportpad::dither_toggle);
+    dither_report(r.s.report, dither_toggle);
   }
   EXPECT_EQ(alloc_count(), before);
 }

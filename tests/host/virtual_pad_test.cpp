@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <iostream>
+#include <string>
+#include <utility>
 
 #include "platform/vigem_host.h"
 
@@ -100,7 +102,7 @@ TEST_F(VirtualPadTest, StartSubmitStop) {
   EXPECT_EQ(host_vigem().reports[0].ry, -32768);
   EXPECT_FALSE(api.ready);
   EXPECT_EQ(api.module, nullptr);
-  EXPECT_EQ(api.vigem_target_x360_update, nullptr);
+  EXPECT_EQ(api.entry.vigem_target_x360_update, nullptr);
 }
 
 TEST_F(VirtualPadTest, StartFailures) {
@@ -141,8 +143,44 @@ TEST_F(VirtualPadTest, MissingExportUnloadsAndClearsEntryPoints) {
   EXPECT_FALSE(vigem_load(api, u"C:\\feed\\ViGEmClient.dll"));
   EXPECT_EQ(host_vigem().calls.back(), "free_library");
   EXPECT_EQ(api.module, nullptr);
-  EXPECT_EQ(api.vigem_alloc, nullptr);
-  EXPECT_EQ(api.vigem_target_remove, nullptr);
+  EXPECT_EQ(api.entry.vigem_alloc, nullptr);
+  EXPECT_EQ(api.entry.vigem_target_remove, nullptr);
+}
+
+// The one lookup both library clients use: each export by its own name, a
+// missing one left null and reported, the others still set.
+TEST_F(VirtualPadTest, EntryPointsResolvedByName) {
+  const std::string names[] = {"",  // none missing
+                               "vigem_alloc",
+                               "vigem_free",
+                               "vigem_connect",
+                               "vigem_disconnect",
+                               "vigem_target_x360_alloc",
+                               "vigem_target_free",
+                               "vigem_target_add",
+                               "vigem_target_remove",
+                               "vigem_target_x360_update"};
+  for (const std::string& missing : names) {
+    host_vigem_reset();
+    host_vigem().loadable = {u"ViGEmClient.dll"};
+    if (!missing.empty()) host_vigem().missing_exports = {missing};
+    void* module = platform_load_library(u"ViGEmClient.dll");
+    ASSERT_NE(module, nullptr);
+    VigemEntryPoints e;
+    EXPECT_EQ(resolve_vigem_entry_points(module, e), missing.empty()) << missing;
+    const std::pair<std::string, bool> found[] = {
+        {"vigem_alloc", e.vigem_alloc != nullptr},
+        {"vigem_free", e.vigem_free != nullptr},
+        {"vigem_connect", e.vigem_connect != nullptr},
+        {"vigem_disconnect", e.vigem_disconnect != nullptr},
+        {"vigem_target_x360_alloc", e.vigem_target_x360_alloc != nullptr},
+        {"vigem_target_free", e.vigem_target_free != nullptr},
+        {"vigem_target_add", e.vigem_target_add != nullptr},
+        {"vigem_target_remove", e.vigem_target_remove != nullptr},
+        {"vigem_target_x360_update", e.vigem_target_x360_update != nullptr},
+    };
+    for (const auto& [name, present] : found) EXPECT_EQ(present, name != missing) << name;
+  }
 }
 
 TEST_F(VirtualPadTest, SecondLoadKeepsTheModule) {

@@ -1,19 +1,13 @@
 // Host stand-ins for reportpad_feeder's Windows layer: the HID library reads
-// over a described device (preparsed data is a HidDescription*), a settable
-// interface list, and a pacing counter that tests can drive.
-#include <atomic>
-#include <thread>
-
+// over a described device (preparsed data is a HidDescription*) and a
+// settable interface list.
 #include "platform/hid_description.h"
 #include "platform/reportpad_host.h"
 #include "reportpad_feeder/hid_discovery.h"
-#include "reportpad_feeder/output_pacer.h"
 #include "reportpad_feeder/report_parsing.h"
 
 namespace {
 std::vector<reportpad::HidDeviceInfo> g_devices;
-std::atomic<int64_t> g_counter{0};
-std::atomic<int64_t> g_counter_step{0};
 }  // namespace
 
 void host_set_hid_devices(std::vector<reportpad::HidDeviceInfo> devices) { g_devices = std::move(devices); }
@@ -32,11 +26,6 @@ reportpad::HidDeviceInfo device_from_description(const HidDescription& d) {
   for (const HidButtonField& f : d.buttons)
     info.button_caps.push_back({f.page, f.is_range, f.usage_min, f.is_range ? f.usage_max : f.usage_min});
   return info;
-}
-
-void host_set_pacer_counter(int64_t value, int64_t step_per_read) {
-  g_counter = value;
-  g_counter_step = step_per_read;
 }
 
 namespace reportpad {
@@ -58,12 +47,5 @@ uint32_t hid_max_usage_list_length(void* preparsed, uint16_t usage_page) {
 }
 
 std::vector<HidDeviceInfo> list_hid_interfaces() { return g_devices; }
-
-int64_t pacer_counter() { return g_counter.fetch_add(g_counter_step); }
-int64_t pacer_frequency() { return 10000000; }
-void pacer_yield() { std::this_thread::yield(); }
-void pacer_pause() {}
-void pacer_sleep_1ms() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
-void raise_to_time_critical() {}
 
 }  // namespace reportpad

@@ -9,8 +9,6 @@
 
 // The interfaces that list_hid_interfaces finds.
 void host_set_hid_devices(std::vector<reportpad::HidDeviceInfo> devices);
-// The counter reads `value` first and grows by `step_per_read` per read.
-void host_set_pacer_counter(int64_t value, int64_t step_per_read);
 
 // The record wmain builds for an opened device of this description: its
 // capabilities as the stand-in HID library reports them (the kind is left
