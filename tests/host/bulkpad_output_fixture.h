@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "chain_records.h"
 #include "bulkpad_feeder/output_chain.h"
 #include "bulkpad_feeder/output_pacer.h"
 #include "core/auto_center.h"
@@ -69,19 +70,9 @@ class OutputPathTest : public ::testing::Test {
   static constexpr uint64_t kStartTick = 1'000'000;
 
   void SetUp() override {
-    key_binds = KeyBindTable{};
-    remaps = RemapTable{};
-    shift_remaps = RemapTable{};
-    app_calibration = AppCalibration{};
-    trigger_range = TriggerRange{};
-    auto_center_params = AutoCenterParams{};
-    key_state_writer = KeyStateWriter{};
-    axis_state_writer = AxisStateWriter{};
-    shift_button = kNoButton;
+    reset_core_chain_records();
     trigger_8bit = false;
     trigger_active_low = false;
-    trigger_deadzone_pct = 0.0;
-    dither_toggle = 0;
     out_count.store(0);
     host_set_tick_ms(kStartTick);
     host_clear_input();

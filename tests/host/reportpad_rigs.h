@@ -2,11 +2,7 @@
 // syspad_feeder, for tests and benchmarks that drive it pass by pass.
 #pragma once
 
-#include "core/auto_center.h"
-#include "core/axis_shaping.h"
-#include "core/button_mapping.h"
-#include "core/calibration_config.h"
-#include "core/state_files.h"
+#include "chain_records.h"
 #include "platform/host_clock.h"
 #include "platform/vigem_host.h"
 #include "reportpad_feeder/output_pacer.h"
@@ -19,15 +15,7 @@ inline void reset_chain_records(uint64_t now_ms) {
   host_vigem_reset();
   host_vigem().loadable = {u"ViGEmClient.dll"};
   host_set_tick_ms(now_ms);
-  dither_toggle = 0;
-  key_binds = KeyBindTable{};
-  remaps = RemapTable{};
-  shift_remaps = RemapTable{};
-  app_calibration = AppCalibration{};
-  trigger_range = TriggerRange{};
-  auto_center_params = AutoCenterParams{};
-  trigger_deadzone_pct = 0;
-  key_state_writer = KeyStateWriter{};
+  reset_core_chain_records();
 }
 
 template <typename State, typename ThreadState>
