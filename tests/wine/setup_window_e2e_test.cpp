@@ -34,6 +34,7 @@ class SetupWindow : public ::testing::Test {
     bench = new TSetupBench("setup-window", {{"DISPLAY", xvfb->display()}});
     // Windows 10 in the shared user data page: the INF for 8.1 and later.
     bench->Shell("wine64 winecfg /v win10");
+    bench->Shell("wine64 reg add 'HKCU\\Software\\Wine\\X11 Driver' /v Managed /d N /f");
     bench->Shell("wineserver -k");
     bench->ImportReg("tree.reg", DeviceTreeReg(read_text_file(source_dir() + "/tests/data/setup/devices.txt")));
     bench->ImportReg("hub.reg", HubReg());
