@@ -215,8 +215,8 @@ void TfrmSetup::RefreshDeviceList() {
     // Enumeration fails while devices come and go: try again shortly.
     FDevices = TDeviceList::CreateEmpty();
     FWait.EnumerationFailed();
-    ApplyTimer();
   }
+  ApplyTimer();
   FDeviceCount = FDevices->Count();
   dgDevices.SetRowCount(dgDevices.FixedRows() + (FDeviceCount > 0 ? FDeviceCount : 1));
   if (FDeviceCount == 0) {

@@ -262,6 +262,17 @@ TEST_F(SetupWindow, RestartWaitsForQuietNotificationsOrReportsTheTimeOut) {
   EXPECT_EQ(Close(), 0);
 }
 
+TEST_F(SetupWindow, AFilterChosenDuringTheQuietSecondEndsTheWaitWithoutATimeOut) {
+  Start({"usb", "0"});
+  // Taken in turn: the new filter's refresh comes inside the quiet second.
+  Drive({"devicechange", "+", "filter", "0"});
+  EXPECT_EQ(Drive({"nobox", " Error!!!", "12"})["box"], "0") << "no restart was asked for";
+  const TProbeOutput state = Drive({"state"});
+  EXPECT_EQ(state["filterindex"], "0");
+  EXPECT_EQ(state["enabled.copy"], "1");
+  EXPECT_EQ(Close(), 0);
+}
+
 TEST_F(SetupWindow, SelectionFollowsTheDeviceAcrossARefresh) {
   Start({"usb", "0"});
   Drive({"key", "down"});
