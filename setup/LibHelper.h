@@ -54,6 +54,8 @@ constexpr const char* InformationCaption = " Information";
 bool AskUser(HWND owner, const std::string& text, bool warning, bool defaultYes);
 bool ShowInfo(HWND owner, const std::string& text, bool warning);
 bool IsWow64();
+// The folder Setup.exe was started from.
+std::string GetProgramFolder();
 BOOL DisableWow64Redirection(PVOID& cookie);
 BOOL RevertWow64Redirection(PVOID cookie);
 HGLOBAL AllocGlobalCopy(const void* source, size_t count);

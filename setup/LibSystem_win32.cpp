@@ -60,6 +60,17 @@ bool IsWow64() {
   return isWow64Process && isWow64Process(GetCurrentProcess(), &wow64) && wow64;
 }
 
+std::string GetProgramFolder() {
+  std::vector<char> path(MAX_PATH);
+  for (;;) {
+    const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return std::string();
+    // A path that filled the buffer may have been cut: ask again with more room.
+    if (length < path.size()) return FolderOfPath(std::string(path.data(), length));
+    path.resize(path.size() * 2);
+  }
+}
+
 BOOL DisableWow64Redirection(PVOID& cookie) {
   using TDisable = BOOL(WINAPI*)(PVOID*);
   cookie = nullptr;

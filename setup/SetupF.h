@@ -95,6 +95,7 @@ class TfrmSetup {
   void btnInstallMouseUp();
   void btnApplyClick();
   void UncheckFilter();
+  void StartFromProgramFolder(const char* verb, const std::string& file, const std::string& parameters);
 
   // --- Copy IDs and About
   void btnCopyIDClick();

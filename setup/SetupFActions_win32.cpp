@@ -129,12 +129,20 @@ void TfrmSetup::cbRateClick() {
   dgDevices.Repaint();
 }
 
+// Setup runs with administrator rights: the helper program and the INF files
+// are taken by full path from its own folder, never from the current one.
+void TfrmSetup::StartFromProgramFolder(const char* verb, const std::string& file, const std::string& parameters) {
+  const std::string folder = GetProgramFolder();
+  ShellExecuteA(FHandle, verb, PathInFolder(folder, file).c_str(), parameters.empty() ? nullptr : parameters.c_str(),
+                folder.c_str(), SW_SHOW);
+}
+
 void TfrmSetup::btnInstallClick() {
   const std::string inf = InfFileName(btnInstallTag, FWin81OrLater);
   if (IsWow64())
-    ShellExecuteA(FHandle, nullptr, HelperProgram, InstallHelperParameters(inf).c_str(), nullptr, SW_SHOW);
+    StartFromProgramFolder(nullptr, HelperProgram, InstallHelperParameters(inf));
   else
-    ShellExecuteA(FHandle, "install", inf.c_str(), nullptr, nullptr, SW_SHOW);
+    StartFromProgramFolder("install", inf, "");
 }
 
 void TfrmSetup::btnInstallMouseUp() {
@@ -142,7 +150,7 @@ void TfrmSetup::btnInstallMouseUp() {
   btnInstallTag = 1;
   SetCaption(btnInstall, "Un" + GetCaption(btnInstall));
   FHints.Change(btnInstall,
-                "Delete driver files and uninstall driver service (need POLLFLTU.INF to be in current directory).");
+                "Delete driver files and uninstall driver service (need POLLFLTU.INF to be in the program's folder).");
 }
 
 LRESULT CALLBACK TfrmSetup::InstallButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
@@ -157,8 +165,7 @@ void TfrmSetup::btnApplyClick() {
   DisableDeviceControls();
   TDevice* device = GetSelectedDevice();
   if (IsWow64())
-    ShellExecuteA(FHandle, nullptr, HelperProgram, RestartHelperParameters(device->InstanceId).c_str(), nullptr,
-                  SW_SHOW);
+    StartFromProgramFolder(nullptr, HelperProgram, RestartHelperParameters(device->InstanceId));
   else
     device->RestartDevice();
   FWait.RestartRequested();

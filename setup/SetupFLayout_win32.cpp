@@ -127,8 +127,8 @@ void TfrmSetup::CreateFoot() {
   btnInstall = CreateChild("BUTTON", "Install Service", BS_PUSHBUTTON | WS_TABSTOP, pnlFOOT, idInstall,
                            Box(294, 8, 90, 24), FLayout, FFont);
   FHints.Add(btnInstall,
-             "Copy driver files and install driver service (need POLLFLT.INF & POLLFLT_AS.INF to be in current "
-             "directory).\rClick Right Mouse Button to uninstall service.");
+             "Copy driver files and install driver service (need POLLFLT.INF & POLLFLT_AS.INF to be in the "
+             "program's folder).\rClick Right Mouse Button to uninstall service.");
   SetWindowSubclass(btnInstall, InstallButtonProc, 1, reinterpret_cast<DWORD_PTR>(this));
   btnApply = CreateChild("BUTTON", "Restart", BS_PUSHBUTTON | WS_TABSTOP, pnlFOOT, idApply, Box(400, 8, 90, 24),
                          FLayout, FFont);

@@ -15,7 +15,7 @@ namespace {
 constexpr UINT WM_REPORT_DRAW_ERROR = WM_APP + 1;
 constexpr const char* RestartTimeoutText =
     "Device doesn't restart after 10 seconds, you probably have some problem in your system like running Setup "
-    "without Admin rights or you run Setup with current folder without Helper module (KIVA64.EXE) on x64 system "
+    "without Admin rights or you run Setup from a folder without Helper module (KIVA64.EXE) on x64 system "
     "(possibly from archive directly without unzipping?) or AV is preventing executing of Helper module or "
     "something holds this device opened (uses it). You can try to disconnect and then reconnect device or reboot "
     "system.";

@@ -46,6 +46,10 @@ class SetupWindow : public ::testing::Test {
       bench->CopyIn(win64_dir() + "/tests/standins/setup_window/" + f);
     for (const char* inf : {"pollflt_as.inf", "pollfltU.inf"})
       bench->CopyIn(source_dir() + "/tests/data/setup/" + inf);
+    // The current folder of the tests that start Setup elsewhere: a helper
+    // program that must not run, and no INF files.
+    fs::create_directories(DecoyDir());
+    bench->CopyIn(win64_dir() + "/tests/standins/setup_window/KIVA64.exe", "decoy/KIVA64.exe");
   }
   static void TearDownTestSuite() {
     delete bench;
@@ -58,12 +62,15 @@ class SetupWindow : public ::testing::Test {
     if (setup_.pid > 0) wine_kill(setup_);
   }
 
+  static std::string DecoyDir() { return bench->dir() + "/decoy"; }
+
   // Setup.exe (or the window under WOW64) with its arguments, until its
-  // window is there.
+  // window is there; its current folder is its own unless `cwd` is given.
   void Start(const std::vector<std::string>& args, const std::string& exe = "Setup.exe",
-             const std::vector<std::pair<std::string, std::string>>& env = {}) {
+             const std::vector<std::pair<std::string, std::string>>& env = {}, const std::string& cwd = "") {
     WineCommand cmd;
     cmd.exe = bench->dir() + "/" + exe;
+    cmd.cwd = cwd;
     cmd.args = args;
     cmd.env = bench->Env();
     cmd.env.insert(cmd.env.end(), env.begin(), env.end());
@@ -297,9 +304,11 @@ TEST_F(SetupWindow, SelectionFollowsTheDeviceAcrossARefresh) {
   EXPECT_EQ(Close(), 0);
 }
 
-TEST_F(SetupWindow, InstallAndUninstallThroughTheInfFiles) {
+TEST_F(SetupWindow, InstallAndUninstallThroughTheInfFilesOfTheProgramsFolder) {
   bench->Probe({"svc-delete", "pollflt"});
-  Start({"usb", "0"});
+  fs::remove(bench->dir() + "/shellexecute.log");
+  // The window's own code with the shell's calls recorded, on 64-bit Windows.
+  Start({"usb", "0"}, "setup_window_probe.exe", {{"PADFEED_WOW64", "0"}}, DecoyDir());
   auto serviceEnabled = [](const std::string& wanted) {
     for (int i = 0; i < 150; ++i) {
       if (bench->Probe({"svc", "pollflt"})["enabled"] == wanted) return true;
@@ -316,6 +325,11 @@ TEST_F(SetupWindow, InstallAndUninstallThroughTheInfFiles) {
   Drive({"click", "UnInstall Service"});
   EXPECT_TRUE(serviceEnabled("0")) << "pollfltU.inf removed it";
   EXPECT_EQ(Close(), 0);
+  const std::string folder = to_windows_path(bench->dir());
+  EXPECT_EQ(read_text_file(bench->dir() + "/shellexecute.log"),
+            "shell=install|" + folder + "\\pollflt_as.inf|(null)|" + folder + "|5\n" +
+            "shell=install|" + folder + "\\pollfltU.inf|(null)|" + folder + "|5\n")
+      << "by their full paths, in their own folder";
 }
 
 // Lines of a log file that a stand-in appends to, once `count` are there.
@@ -330,10 +344,11 @@ std::vector<std::string> LogLines(const std::string& path, size_t count) {
   return lines;
 }
 
-TEST_F(SetupWindow, UnderWow64TheHelperProgramInstallsAndRestarts) {
+TEST_F(SetupWindow, UnderWow64TheHelperProgramOfTheProgramsFolderInstallsAndRestarts) {
   fs::remove(bench->dir() + "/kiva64.log");
   fs::remove(bench->dir() + "/shellexecute.log");
-  Start({"usb"}, "setup_window_probe.exe");
+  fs::remove(DecoyDir() + "/kiva64.log");
+  Start({"usb"}, "setup_window_probe.exe", {}, DecoyDir());
   EXPECT_EQ(Drive({"state"})["logo"], "1") << "no second argument: the logo shows from Windows 8.1 on";
   Drive({"click", "Install Service"});
   const std::vector<std::string> install = LogLines(bench->dir() + "/kiva64.log", 4);
@@ -350,13 +365,17 @@ TEST_F(SetupWindow, UnderWow64TheHelperProgramInstallsAndRestarts) {
   Drive({"logo"});
   const std::vector<std::string> shell = LogLines(bench->dir() + "/shellexecute.log", 3);
   ASSERT_EQ(shell.size(), 3u) << read_text_file(bench->dir() + "/shellexecute.log");
-  EXPECT_EQ(shell[0], "shell=(null)|KIVA64.EXE|e install pollflt_as.inf|(null)|5");
+  const std::string folder = to_windows_path(bench->dir());
+  EXPECT_EQ(shell[0], "shell=(null)|" + folder + "\\KIVA64.EXE|e install pollflt_as.inf|" + folder + "|5")
+      << "by its full path, in its own folder";
+  EXPECT_EQ(shell[1].rfind("shell=(null)|" + folder + "\\KIVA64.EXE|U ", 0), 0u) << shell[1];
   EXPECT_EQ(shell[2], "shell=(null)|https://corvane.example/|(null)|(null)|5") << "the logo opens the web page";
   const std::string box = Drive({"answer", " Error!!!", "IDOK", "15"})["text"];
   EXPECT_NE(box.find("KIVA64.EXE"), std::string::npos) << "the stand-in restarts nothing: the wait times out";
   Drive({"copyid", "30"});
   EXPECT_EQ(Drive({"clip"}).all("clip").back(), "OS: NT x64 (amd64) v10.0");
   EXPECT_EQ(Close(), 0);
+  EXPECT_FALSE(fs::exists(DecoyDir() + "/kiva64.log")) << "the helper in the current folder ran";
 }
 
 TEST_F(SetupWindow, UnreadableLowerFiltersAreLeftAsTheyAreAndSaidSo) {
