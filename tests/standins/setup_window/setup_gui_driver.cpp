@@ -3,7 +3,8 @@
 //   form SECS | state | click CAPTION | rclick CAPTION | filter INDEX |
 //   rate INDEX | key down|up|escape|return | answer CAPTION IDYES|IDNO|IDOK SECS |
 //   nobox CAPTION SECS | devicechange | enabled CAPTION 0|1 SECS |
-//   copyid SECS | clip | logo | close | gone SECS
+//   copyid SECS | clip | logo | close | gone SECS | box CAPTION SECS |
+//   sendchange | changewait | gridink BANDHEIGHT | shot PATH
 #include <windows.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "gui_find.h"
+#include "gui_pixels.h"
 
 namespace {
 
@@ -60,6 +62,39 @@ std::string ComboItems(HWND combo) {
 }
 
 std::string Flag(bool b) { return b ? "1" : "0"; }
+
+// When this driver last pressed a button: the start of what a button began.
+ULONGLONG g_clickTick = 0;
+
+HWND Grid() { return FindControl("TDrawGrid", ""); }
+
+// Bounds of a window's client area on the screen.
+RECT ClientOnScreen(HWND window) {
+  RECT r{};
+  GetClientRect(window, &r);
+  MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+// A round trip through the window's thread: it has taken every message
+// that was due before this one.
+void RoundTrip() { SendMessageTimeoutA(FindForm(), WM_NULL, 0, 0, SMTO_NORMAL, 30000, nullptr); }
+
+// Sent, not posted: the window has counted the change when this returns.
+void SendDeviceChange() {
+  SendMessageTimeoutA(FindForm(), WM_DEVICECHANGE, 7 /* DBT_DEVNODES_CHANGED */, 0, SMTO_NORMAL, 30000, nullptr);
+}
+
+// The change is followed by the window's quiet second (its timer is then
+// due) and two round trips: the first lets the window take the due timer,
+// the second returns once the timer's work is done.
+void ChangeAndWait() {
+  SendDeviceChange();
+  Sleep(1200);
+  RoundTrip();
+  RoundTrip();
+  Emit("changed", "1");
+}
 
 void State() {
   HWND devices = FindComboByIndex(0), rate = FindComboByIndex(1);
@@ -140,10 +175,15 @@ void Clip() {
 
 bool Run(const std::string& command, const TArgs& a) {
   if (command == "form") {
-    Emit("form", Flag(WaitFor(Seconds(a[0]), FindForm) != nullptr));
+    // Shown: created, laid out and filled.
+    Emit("form", Flag(WaitFor(Seconds(a[0]), [] {
+                        HWND form = FindForm();
+                        return form && IsWindowVisible(form) ? form : nullptr;
+                      }) != nullptr));
   } else if (command == "state") {
     State();
   } else if (command == "click") {
+    g_clickTick = GetTickCount64();
     Emit("clicked", Flag(PostMessageA(Button(a[0]), BM_CLICK, 0, 0)));
   } else if (command == "rclick") {
     HWND button = Button(a[0]);
@@ -158,6 +198,27 @@ bool Run(const std::string& command, const TArgs& a) {
     Answer(a);
   } else if (command == "nobox") {
     Emit("box", Flag(WaitFor(Seconds(a[1]), [&] { return FindBox(a[0]); }) != nullptr));
+  } else if (command == "box") {
+    const bool found = WaitFor(Seconds(a[1]), [&] { return FindBox(a[0]); }) != nullptr;
+    Emit("box", Flag(found));
+    Emit("afterclick", std::to_string(GetTickCount64() - g_clickTick));
+  } else if (command == "sendchange") {
+    SendDeviceChange();
+    const ULONGLONG sent = GetTickCount64();
+    Emit("enabled.copy", Flag(IsWindowEnabled(Button("Copy IDs"))));
+    Emit("aftersend", std::to_string(GetTickCount64() - sent));
+  } else if (command == "changewait") {
+    ChangeAndWait();
+  } else if (command == "gridink") {
+    RoundTrip();
+    UpdateWindow(Grid());
+    const TScreenPixels pixels = CaptureScreen(ClientOnScreen(Grid()));
+    for (int ink : InkPerBand(pixels, std::atoi(a[0].c_str()))) Emit("ink", std::to_string(ink));
+  } else if (command == "shot") {
+    RoundTrip();
+    RECT r{};
+    GetWindowRect(FindForm(), &r);
+    Emit("shot", Flag(SavePng(CaptureScreen(r), a[0])));
   } else if (command == "logo") {
     Emit("clicked", Flag(PostMessageA(FindControl("TImage", ""), WM_LBUTTONUP, 0, MAKELPARAM(5, 5))));
   } else if (command == "devicechange") {
