@@ -86,8 +86,18 @@ class TfrmSetup {
   void LoadLogo();
 
   // --- Device actions
+  // A device action and its boxes as one busy span: a refresh asked for
+  // meanwhile runs once when the action ends, so the device the action
+  // holds stays alive through its boxes.
+  void RunDeviceAction(void (TfrmSetup::*action)());
+  // A question about the device an action works on: false when the user
+  // declined or the device is gone; else `device` is the one to go on with.
+  bool AskAboutDevice(TDevice*& device, const std::string& text, bool warning, bool defaultYes);
+  // After a box: when devices changed meanwhile, the device found again by
+  // its instance id in a fresh list; false, said in a box, when it is gone.
+  bool FindActionDeviceAgain(TDevice*& device);
   void cbFilterClick();
-  bool FilterChecksPass(TDevice& device);
+  bool FilterChecksPass(TDevice*& device);
   bool ExplainLoadError();
   std::string LastErrorText() const;
   void cbRateClick();
@@ -119,6 +129,10 @@ class TfrmSetup {
   std::string FLastDrawError;
   bool FDrawErrorPending = false;
   TDeviceChangeWait FWait;
+  bool FInDeviceAction = false;
+  bool FChangedInAction = false;
+  bool FRefreshPending = false;
+  std::unique_ptr<TDeviceList> FActionDevices;  // the action's fresh list
 
   // Published components, in the form's declaration order.
   HWND pnlMain = nullptr;
@@ -151,6 +165,9 @@ class TfrmSetup {
   bool FWin81OrLater = false;
   bool FShowLogo = false;
 };
+
+// The index of the device with that instance id in the list; -1 when none.
+int FindDeviceIndex(const TDeviceList& devices, const std::string& instanceId);
 
 // The program unit: the window until it closes; the exit code.
 int RunSetup(HINSTANCE instance, int argc, char** argv);

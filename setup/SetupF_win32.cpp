@@ -24,6 +24,12 @@ COLORREF ToColorRef(uint32_t colour) { return static_cast<COLORREF>(colour & 0xF
 
 }  // namespace
 
+int FindDeviceIndex(const TDeviceList& devices, const std::string& instanceId) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < devices.Count(); ++i) ids.push_back(devices.GetDevice(i)->InstanceId);
+  return FindDeviceRow(ids, instanceId);
+}
+
 void TfrmSetup::Register(HINSTANCE instance) {
   WNDCLASSA form{};
   form.lpfnWndProc = ObjectWindowProc<TfrmSetup>;
@@ -105,16 +111,16 @@ LRESULT TfrmSetup::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void TfrmSetup::Command(HWND control, WORD code) {
   if (code == BN_CLICKED) {
-    if (control == cbFilter) return Guard([&] { cbFilterClick(); });
+    if (control == cbFilter) return RunDeviceAction(&TfrmSetup::cbFilterClick);
     if (control == btnInstall) return Guard([&] { btnInstallClick(); });
-    if (control == btnApply) return Guard([&] { btnApplyClick(); });
+    if (control == btnApply) return RunDeviceAction(&TfrmSetup::btnApplyClick);
     if (control == btnCopyID) return Guard([&] { btnCopyIDClick(); });
     if (control == btnAbout) return Guard([&] { btnAboutClick(); });
     if (control == imgLogo) return Guard([&] { imgLogoClick(); });
     if (control == btnClose) return Guard([&] { btnCloseClick(); });
   }
   if (code == CBN_SELCHANGE && control == cbDevices) return Guard([&] { cbDevicesClick(); });
-  if (code == CBN_SELCHANGE && control == cbRate) return Guard([&] { cbRateClick(); });
+  if (code == CBN_SELCHANGE && control == cbRate) return RunDeviceAction(&TfrmSetup::cbRateClick);
 }
 
 void TfrmSetup::Guard(const std::function<void()>& handler) {
@@ -204,6 +210,10 @@ void TfrmSetup::ShowDeviceSettings(int row) {
 void TfrmSetup::ApplyTimer() { tmrDeviceChange->Set(FWait.TimerEnabled(), FWait.Interval()); }
 
 void TfrmSetup::RefreshDeviceList() {
+  if (FInDeviceAction) {
+    FRefreshPending = true;
+    return;
+  }
   if (FDeviceCount > 0) FSelectedId = GetSelectedDevice()->InstanceId;
   FDevices.reset();
   FDeviceCount = 0;
@@ -226,9 +236,7 @@ void TfrmSetup::RefreshDeviceList() {
     ComboSetItemIndex(cbRate, 0);
   } else {
     EnableDeviceControls();
-    std::vector<std::string> ids;
-    for (int i = 0; i < FDeviceCount; ++i) ids.push_back(DeviceAt(i)->InstanceId);
-    const int row = FindDeviceRow(ids, FSelectedId);
+    const int row = FindDeviceIndex(*FDevices, FSelectedId);
     if (row >= 0) SelectRow(row);
     ShowDeviceSettings(GetSelectedRow());
   }
@@ -275,6 +283,7 @@ void TfrmSetup::dgDevicesDrawError(const std::string& message) {
 }
 
 void TfrmSetup::WMDeviceChange() {
+  if (FInDeviceAction) FChangedInAction = true;
   FWait.Notification();
   ApplyTimer();
   DisableDeviceControls();

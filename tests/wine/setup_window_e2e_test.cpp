@@ -35,6 +35,11 @@ class SetupWindow : public ::testing::Test {
     // Windows 10 in the shared user data page: the INF for 8.1 and later.
     bench->Shell("wine64 winecfg /v win10");
     bench->Shell("wine64 reg add 'HKCU\\Software\\Wine\\X11 Driver' /v Managed /d N /f");
+    // Freed heap blocks are filled and checked: a block used after it was
+    // freed reads as garbage.
+    for (const char* exe : {"Setup.exe", "setup_window_probe.exe"})
+      bench->Shell(std::string("wine64 reg add 'HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Image File "
+                               "Execution Options\\") + exe + "' /v GlobalFlag /t REG_DWORD /d 0x30 /f");
     bench->Shell("wineserver -k");
     bench->ImportReg("tree.reg", DeviceTreeReg(read_text_file(source_dir() + "/tests/data/setup/devices.txt")));
     bench->ImportReg("hub.reg", HubReg());
@@ -214,6 +219,66 @@ TEST_F(SetupWindow, RateChoicesAndTheOverclockingQuestion) {
   Drive({"rate", "0"});
   EXPECT_EQ(Drive({"nobox", " Information", "1"})["box"], "0");
   EXPECT_EQ(Field(Mouse, "raw"), "0") << "Default deletes the value";
+  EXPECT_EQ(Close(), 0);
+}
+
+// Each question box runs its own message loop: a device change while it is
+// open is seen, and its refresh comes due, before the answer.
+TEST_F(SetupWindow, ADeviceChangeDuringAQuestionWaitsForTheAnswer) {
+  bench->Probe({"svc-delete", "pollflt"});
+  bench->Probe({"setfilter", "5", Mouse, "0", "+", "setrate", "5", Mouse, "0"});
+  Start({"mice", "0"});
+  const std::string warning = " Warning !!!", information = " Information";
+  // Filter tick, No: nothing written.
+  Drive({"click", "Filter On Device"});
+  ASSERT_EQ(Drive({"box", warning, "20", "+", "changewait", "+", "answer", warning, "IDNO", "20"})["closed"], "1");
+  EXPECT_EQ(Drive({"enabled", "Copy IDs", "1", "10"})["enabled"], "1") << "refreshed after the answer";
+  EXPECT_EQ(Drive({"state"})["checked"], "0");
+  EXPECT_EQ(Field(Mouse, "filters"), "");
+  // Yes to both (the failed test start's question follows): written.
+  Drive({"click", "Filter On Device"});
+  for (int question = 0; question < 2; ++question)
+    EXPECT_EQ(Drive({"box", warning, "20", "+", "changewait", "+", "answer", warning, "IDYES", "20"})["closed"], "1");
+  EXPECT_EQ(Drive({"nobox", warning, "2", "+", "enabled", "Copy IDs", "1", "10"}).all("box"),
+            std::vector<std::string>{"0"}) << "no third question";
+  EXPECT_EQ(Field(Mouse, "filters"), "pollflt");
+  EXPECT_EQ(Drive({"state"})["checked"], "1");
+  // The overclocking question, No: the box back, nothing written; Yes: written.
+  Drive({"rate", "1"});
+  EXPECT_EQ(Drive({"box", information, "20", "+", "changewait", "+", "answer", information, "IDNO", "20"})["closed"],
+            "1");
+  EXPECT_EQ(Drive({"enabled", "Copy IDs", "1", "10"})["enabled"], "1");
+  EXPECT_EQ(Drive({"state"})["rateindex"], "0");
+  EXPECT_EQ(Field(Mouse, "raw"), "0");
+  Drive({"rate", "1"});
+  EXPECT_EQ(Drive({"box", information, "20", "+", "changewait", "+", "answer", information, "IDYES", "20"})["closed"],
+            "1");
+  EXPECT_EQ(Drive({"enabled", "Copy IDs", "1", "10"})["enabled"], "1");
+  EXPECT_EQ(Field(Mouse, "raw"), "1");
+  EXPECT_EQ(Drive({"state"})["rateindex"], "1");
+  bench->Probe({"setfilter", "5", Mouse, "0", "+", "setrate", "5", Mouse, "0"});
+  EXPECT_EQ(Close(), 0) << "the window ran on";
+}
+
+TEST_F(SetupWindow, ADeviceGoneDuringAQuestionIsSaidAndLeftAlone) {
+  bench->Probe({"svc-delete", "pollflt"});
+  // Enumerated first: the row selected at the start.
+  const std::string gone = "USB\\VID_F00D&PID_0000\\G0";
+  bench->ImportReg("gone.reg", DeviceTreeReg("device " + gone +
+                                             "\nClassGUID {36fc9e60-c465-11cf-8056-444553540000}\nDeviceDesc Going"
+                                             "\nParent USB\\ROOT_HUB30\\PF2\niface "
+                                             "{a5dcbf10-6530-11d2-901f-00c04fb951ed}\n"));
+  Start({"usb", "0"});
+  ASSERT_EQ(Drive({"copyid", "30"})["id"], gone);
+  Drive({"click", "Filter On Device"});
+  ASSERT_EQ(Drive({"box", " Warning !!!", "20"})["box"], "1");
+  bench->RemoveUsbDevice(gone);
+  Drive({"changewait", "+", "answer", " Warning !!!", "IDYES", "20"});
+  const TProbeOutput said = Drive({"answer", " Warning !!!", "IDOK", "20"});
+  EXPECT_EQ(said["text"], "The device is no longer in the list, so nothing was changed.");
+  EXPECT_EQ(Drive({"nobox", " Warning !!!", "2"})["box"], "0") << "no further question";
+  EXPECT_EQ(Drive({"state"})["checked"], "0");
+  EXPECT_EQ(Drive({"copyid", "30"})["id"], Mouse) << "the list without it";
   EXPECT_EQ(Close(), 0);
 }
 
