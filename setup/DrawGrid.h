@@ -22,7 +22,7 @@ class TDrawGrid {
   std::function<void(HDC canvas, int col, int row, const RECT& rect, const TGridDrawState& state)> OnDrawCell;
   // Asked before the current cell moves; false keeps it.
   std::function<void(int col, int row, bool& canSelect)> OnSelectCell;
-  // A drawing that raised: its message, after the paint has ended.
+  // A cell's drawing that raised: its message; the paint goes on.
   std::function<void(const std::string& message)> OnDrawError;
 
   static void Register(HINSTANCE instance);
@@ -51,7 +51,7 @@ class TDrawGrid {
 
  private:
   void Paint();
-  bool PaintCell(HDC dc, int col, int row, const RECT& rect);
+  void PaintCell(HDC dc, int col, int row, const RECT& rect);
   int VisibleRows() const;
   int VisibleCols() const;
   int ColLeft(int col) const;

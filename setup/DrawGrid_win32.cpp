@@ -145,7 +145,7 @@ int TDrawGrid::VisibleCols() const {
   return std::max(1, count);
 }
 
-bool TDrawGrid::PaintCell(HDC dc, int col, int row, const RECT& rect) {
+void TDrawGrid::PaintCell(HDC dc, int col, int row, const RECT& rect) {
   TGridDrawState state;
   state.Fixed = row < FFixedRows;
   state.Focused = !state.Fixed && col == FCol && row == FRow && GetFocus() == FHandle;
@@ -161,13 +161,12 @@ bool TDrawGrid::PaintCell(HDC dc, int col, int row, const RECT& rect) {
   SetTextColor(dc, GetSysColor(state.Selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
   SetBkMode(dc, TRANSPARENT);
   if (state.Focused) DrawFocusRect(dc, &rect);
-  if (!OnDrawCell) return true;
+  if (!OnDrawCell) return;
+  // A cell that raises keeps its default drawing; the others are drawn.
   try {
     OnDrawCell(dc, col, row, rect, state);
-    return true;
   } catch (const std::exception& e) {
     if (OnDrawError) OnDrawError(e.what());
-    return false;
   }
 }
 
@@ -178,18 +177,17 @@ void TDrawGrid::Paint() {
   GetClientRect(FHandle, &client);
   FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
   HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(GetParent(FHandle), WM_GETFONT, 0, 0)));
-  bool drawing = true;
-  for (int row = 0; drawing && row < FRowCount; row = row + 1 == FFixedRows ? FTopRow : row + 1) {
+  for (int row = 0; row < FRowCount; row = row + 1 == FFixedRows ? FTopRow : row + 1) {
     const int top = RowTop(row);
     if (top >= client.bottom) break;
-    for (int col = FLeftCol; drawing && col < ColCount(); ++col) {
+    for (int col = FLeftCol; col < ColCount(); ++col) {
       const int left = ColLeft(col);
       if (left >= client.right) break;
       const RECT cell{left, top, left + ColWidth(col), top + FRowHeight};
       const COLORREF line = row < FFixedRows ? FixedLineColour : NormalLineColour;
       FillColour(dc, RECT{cell.right, top, cell.right + 1, cell.bottom + 1}, line);
       FillColour(dc, RECT{left, cell.bottom, cell.right + 1, cell.bottom + 1}, line);
-      drawing = PaintCell(dc, col, row, cell);
+      PaintCell(dc, col, row, cell);
     }
   }
   SelectObject(dc, oldFont);

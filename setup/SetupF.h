@@ -6,9 +6,11 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "setup/DevInfo.h"
 #include "setup/DeviceChangeWait.h"
@@ -81,6 +83,7 @@ class TfrmSetup {
   void dgDevicesDrawCell(HDC canvas, int col, int row, const RECT& rect, const TGridDrawState& state);
   void dgDevicesSelectCell(int col, int row, bool& canSelect);
   void dgDevicesDrawError(const std::string& message);
+  void ReportDrawErrors();
   void btnCloseClick();
   void tmrDeviceChangeTimer();
   void LoadLogo();
@@ -126,7 +129,8 @@ class TfrmSetup {
   HBITMAP FLogoBitmap = nullptr;
   THints FHints;
   int FAboutRightMargin = 0;
-  std::string FLastDrawError;
+  std::vector<std::string> FDrawErrorsSeen;      // reported for this list
+  std::deque<std::string> FDrawErrorsToReport;
   bool FDrawErrorPending = false;
   TDeviceChangeWait FWait;
   bool FInDeviceAction = false;

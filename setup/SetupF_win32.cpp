@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <vector>
@@ -85,10 +86,7 @@ LRESULT TfrmSetup::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
       if (wParam == tmrDeviceChange->Id()) Guard([&] { tmrDeviceChangeTimer(); });
       return 0;
-    case WM_REPORT_DRAW_ERROR:
-      FDrawErrorPending = false;
-      ShowException(FLastDrawError);
-      return 0;
+    case WM_REPORT_DRAW_ERROR: ReportDrawErrors(); return 0;
     case WM_DPICHANGED: {
       const auto* suggested = reinterpret_cast<const RECT*>(lParam);
       SetWindowPos(FHandle, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
@@ -218,7 +216,7 @@ void TfrmSetup::RefreshDeviceList() {
   FDevices.reset();
   FDeviceCount = 0;
   FWait.Refreshed();
-  FLastDrawError.clear();
+  FDrawErrorsSeen.clear();
   try {
     FDevices = std::make_unique<TDeviceList>(ComboItemIndex(cbDevices));
   } catch (...) {
@@ -273,13 +271,26 @@ void TfrmSetup::dgDevicesDrawCell(HDC canvas, int col, int row, const RECT& rect
               nullptr);
 }
 
-// Reported once per device list, after the paint: a box shown while the grid
-// paints would be painted over and raised again on every repaint.
+// Each message reported once per device list, after the paint: a box shown
+// while the grid paints would be painted over and raised again on every
+// repaint.
 void TfrmSetup::dgDevicesDrawError(const std::string& message) {
-  if (message == FLastDrawError) return;
-  FLastDrawError = message;
+  if (std::find(FDrawErrorsSeen.begin(), FDrawErrorsSeen.end(), message) != FDrawErrorsSeen.end()) return;
+  FDrawErrorsSeen.push_back(message);
+  FDrawErrorsToReport.push_back(message);
   if (!FDrawErrorPending) PostMessageA(FHandle, WM_REPORT_DRAW_ERROR, 0, 0);
   FDrawErrorPending = true;
+}
+
+// One box after the other; messages that come while a box is open join the
+// queue.
+void TfrmSetup::ReportDrawErrors() {
+  while (!FDrawErrorsToReport.empty()) {
+    const std::string message = FDrawErrorsToReport.front();
+    FDrawErrorsToReport.pop_front();
+    ShowException(message);
+  }
+  FDrawErrorPending = false;
 }
 
 void TfrmSetup::WMDeviceChange() {

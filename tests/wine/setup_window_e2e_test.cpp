@@ -73,6 +73,11 @@ class SetupWindow : public ::testing::Test {
   // window is there; its current folder is its own unless `cwd` is given.
   void Start(const std::vector<std::string>& args, const std::string& exe = "Setup.exe",
              const std::vector<std::pair<std::string, std::string>>& env = {}, const std::string& cwd = "") {
+    Launch(args, exe, env, cwd);
+    ASSERT_EQ(Drive({"form", "30"})["form"], "1") << wine_read_err(setup_);
+  }
+  void Launch(const std::vector<std::string>& args, const std::string& exe = "Setup.exe",
+              const std::vector<std::pair<std::string, std::string>>& env = {}, const std::string& cwd = "") {
     WineCommand cmd;
     cmd.exe = bench->dir() + "/" + exe;
     cmd.cwd = cwd;
@@ -81,7 +86,15 @@ class SetupWindow : public ::testing::Test {
     cmd.env.insert(cmd.env.end(), env.begin(), env.end());
     cmd.timeout_s = 120;
     setup_ = wine_start(cmd);
-    ASSERT_EQ(Drive({"form", "30"})["form"], "1") << wine_read_err(setup_);
+  }
+
+  // The texts of the error report boxes, each answered, until none comes
+  // for `quiet` seconds (`first` for the first one).
+  static std::vector<std::string> ErrorBoxes(const std::string& first, const std::string& quiet) {
+    std::vector<std::string> texts;
+    for (TProbeOutput box; (box = Drive({"answer", "POLLFLT Setup", "IDOK", texts.empty() ? first : quiet}))["box"] == "1";)
+      texts.push_back(box["text"]);
+    return texts;
   }
 
   // Closes the window; the program's exit code.
@@ -477,6 +490,35 @@ TEST_F(SetupWindow, AFailedTestStartIsExplainedBeforeTheQuestion) {
     EXPECT_EQ(Field(Mouse, "filters"), "") << c.code;
     EXPECT_EQ(Close(), 0);
   }
+}
+
+// A device whose parent is gone: its hub query and controller lookup raise.
+std::string OrphanReg(const std::string& id) {
+  return DeviceTreeReg("device " + id + "\nClassGUID {36fc9e60-c465-11cf-8056-444553540000}\nDeviceDesc Orphan"
+                       "\nParent USB\\GONE\\1\niface {a5dcbf10-6530-11d2-901f-00c04fb951ed}\n");
+}
+
+TEST_F(SetupWindow, AFailingFirstRowLeavesTheOtherRowsDrawn) {
+  // Enumerated first: the row selected at the start.
+  const std::string orphan = "USB\\VID_F00D&PID_0000\\E0";
+  bench->ImportReg("orphan0.reg", OrphanReg(orphan));
+  Launch({"usb", "0"});
+  std::vector<std::string> errors = ErrorBoxes("30", "3");
+  ASSERT_EQ(Drive({"form", "30"})["form"], "1") << wine_read_err(setup_);
+  const std::vector<std::string> later = ErrorBoxes("2", "2");
+  errors.insert(errors.end(), later.begin(), later.end());
+  // Header, the orphan, five devices, then empty rows; 21 pixels and a line each.
+  const std::vector<std::string> ink = Drive({"gridink", "22"}).all("ink");
+  const TProbeOutput state = Drive({"state"});
+  bench->RemoveUsbDevice(orphan);
+  std::sort(errors.begin(), errors.end());
+  EXPECT_EQ(errors, (std::vector<std::string>{"GetControllerDevice.FindDevInfo.", "GetParentDevice.FindDevInfo."}))
+      << "each reported once";
+  ASSERT_GE(ink.size(), 8u);
+  EXPECT_NE(ink[0], "0") << "the header";
+  for (size_t row = 2; row < 7; ++row) EXPECT_NE(ink[row], "0") << "device row " << row - 1 << " drawn";
+  EXPECT_EQ(ink[7], "0") << "no device below the list";
+  EXPECT_EQ(Close(), 0);
 }
 
 TEST_F(SetupWindow, AFailingCellIsReportedOnceNotOnEveryRepaint) {
