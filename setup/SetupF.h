@@ -71,12 +71,18 @@ class TfrmSetup {
   void SelectRow(int row);
   TDevice* DeviceAt(int row) const;
   TDevice* GetSelectedDevice() const;
-  void EnableDeviceControls();
-  void DisableDeviceControls();
-  void SetDeviceControls(bool enabled);
+  // The device controls are enabled exactly when a device is selected and
+  // no device-change wait runs; the grid, to choose another row, whenever
+  // it lists devices and no wait runs.
+  void UpdateDeviceControls();
+  // Fills the check box and the rate box for that row's device, which is
+  // then the selected one; when its settings cannot be read none is, the
+  // boxes are cleared and the exception goes on.
   void ShowDeviceSettings(int row);
+  void ClearDeviceSettings();
   void RefreshDeviceList();
   int ScaleByDpi(int value) const;
+  // The wait's timer as the wait says, and the controls that follow it.
   void ApplyTimer();
   void WMDeviceChange();
   void cbDevicesClick();
@@ -163,6 +169,7 @@ class TfrmSetup {
   std::unique_ptr<TDeviceList> FDevices;
   int32_t FDeviceCount = 0;
   bool FUpdating = false;
+  bool FDeviceShown = false;  // the boxes show the selected row's device
   std::string FSelectedId;
   uint32_t FOsMajor = 0;
   uint32_t FOsMinor = 0;

@@ -197,7 +197,6 @@ LRESULT CALLBACK TfrmSetup::InstallButtonProc(HWND window, UINT message, WPARAM 
 }
 
 void TfrmSetup::btnApplyClick() {
-  DisableDeviceControls();
   TDevice* device = GetSelectedDevice();
   if (IsWow64())
     StartFromProgramFolder(nullptr, HelperProgram, RestartHelperParameters(device->InstanceId));

@@ -188,24 +188,41 @@ TDevice* TfrmSetup::DeviceAt(int row) const { return FDevices->GetDevice(row); }
 
 TDevice* TfrmSetup::GetSelectedDevice() const { return DeviceAt(GetSelectedRow()); }
 
-void TfrmSetup::SetDeviceControls(bool enabled) {
-  for (HWND control : {dgDevices.Handle(), cbFilter, cbRate, btnApply, btnCopyID}) EnableWindow(control, enabled);
+void TfrmSetup::UpdateDeviceControls() {
+  const bool idle = !FWait.TimerEnabled();
+  EnableWindow(dgDevices.Handle(), idle && FDeviceCount > 0);
+  for (HWND control : {cbFilter, cbRate, btnApply, btnCopyID}) EnableWindow(control, idle && FDeviceShown);
 }
-
-void TfrmSetup::EnableDeviceControls() { SetDeviceControls(true); }
-void TfrmSetup::DisableDeviceControls() { SetDeviceControls(false); }
 
 void TfrmSetup::ShowDeviceSettings(int row) {
   if (row >= FDeviceCount) return;
-  TDevice* device = DeviceAt(row);
-  TUpdating updating(FUpdating);
-  SetChecked(cbFilter, device->HasPollFilter());
-  ComboClear(cbRate);
-  ComboAddAll(cbRate, RateItems(device->IsHighSpeed(), device->IsLowSpeed()));
-  ComboSetItemIndex(cbRate, static_cast<int>(device->GetRateIndex()));
+  FDeviceShown = false;
+  try {
+    TDevice* device = DeviceAt(row);
+    TUpdating updating(FUpdating);
+    SetChecked(cbFilter, device->HasPollFilter());
+    ComboClear(cbRate);
+    ComboAddAll(cbRate, RateItems(device->IsHighSpeed(), device->IsLowSpeed()));
+    ComboSetItemIndex(cbRate, static_cast<int>(device->GetRateIndex()));
+    FDeviceShown = true;
+  } catch (...) {
+    ClearDeviceSettings();
+    UpdateDeviceControls();
+    throw;
+  }
+  UpdateDeviceControls();
 }
 
-void TfrmSetup::ApplyTimer() { tmrDeviceChange->Set(FWait.TimerEnabled(), FWait.Interval()); }
+void TfrmSetup::ClearDeviceSettings() {
+  TUpdating updating(FUpdating);
+  SetChecked(cbFilter, false);
+  ComboSetItemIndex(cbRate, 0);
+}
+
+void TfrmSetup::ApplyTimer() {
+  tmrDeviceChange->Set(FWait.TimerEnabled(), FWait.Interval());
+  UpdateDeviceControls();
+}
 
 void TfrmSetup::RefreshDeviceList() {
   if (FInDeviceAction) {
@@ -215,6 +232,7 @@ void TfrmSetup::RefreshDeviceList() {
   if (FDeviceCount > 0) FSelectedId = GetSelectedDevice()->InstanceId;
   FDevices.reset();
   FDeviceCount = 0;
+  FDeviceShown = false;
   FWait.Refreshed();
   FDrawErrorsSeen.clear();
   try {
@@ -228,16 +246,17 @@ void TfrmSetup::RefreshDeviceList() {
   FDeviceCount = FDevices->Count();
   dgDevices.SetRowCount(dgDevices.FixedRows() + (FDeviceCount > 0 ? FDeviceCount : 1));
   if (FDeviceCount == 0) {
-    DisableDeviceControls();
-    TUpdating updating(FUpdating);
-    SetChecked(cbFilter, false);
-    ComboSetItemIndex(cbRate, 0);
+    ClearDeviceSettings();
   } else {
-    EnableDeviceControls();
     const int row = FindDeviceIndex(*FDevices, FSelectedId);
-    if (row >= 0) SelectRow(row);
-    ShowDeviceSettings(GetSelectedRow());
+    // A row the cursor moves to shows its settings on the way; a selection
+    // that fails is reported and the list stands.
+    if (row >= 0 && row != GetSelectedRow())
+      SelectRow(row);
+    else
+      Guard([&] { ShowDeviceSettings(GetSelectedRow()); });
   }
+  UpdateDeviceControls();
   dgDevices.Repaint();
 }
 
@@ -297,7 +316,6 @@ void TfrmSetup::WMDeviceChange() {
   if (FInDeviceAction) FChangedInAction = true;
   FWait.Notification();
   ApplyTimer();
-  DisableDeviceControls();
 }
 
 void TfrmSetup::tmrDeviceChangeTimer() {
@@ -308,7 +326,8 @@ void TfrmSetup::tmrDeviceChangeTimer() {
     return;
   }
   MessageBoxA(FHandle, RestartTimeoutText, " Error!!!", MB_OK | MB_ICONERROR);
-  EnableDeviceControls();
+  // A change or a refresh while the box was open has had its say.
+  UpdateDeviceControls();
 }
 
 void TfrmSetup::cbDevicesClick() { RefreshDeviceList(); }

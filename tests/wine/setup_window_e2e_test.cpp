@@ -328,22 +328,37 @@ TEST_F(SetupWindow, AboutShowsItsBox) {
 }
 
 TEST_F(SetupWindow, RestartWaitsForQuietNotificationsOrReportsTheTimeOut) {
-  Start({"usb", "0"});
+  auto setProblem = [](const std::string& number) {
+    bench->Shell("wine64 reg add 'HKLM\\SYSTEM\\CurrentControlSet\\Enum\\" + Problem +
+                 "' /v StandinProblem /t REG_DWORD /d " + number + " /f");
+  };
+  Start({"problem", "0"});
+  ASSERT_EQ(Drive({"copyid", "30"})["id"], Problem);
   Drive({"click", "Restart"});
   EXPECT_EQ(Drive({"enabled", "Restart", "0", "5"})["enabled"], "0") << "controls off during the wait";
-  for (int i = 0; i < 3; ++i) {
-    Drive({"devicechange"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  }
-  EXPECT_EQ(Drive({"state"})["enabled.copy"], "0") << "still waiting for a quiet second";
+  // Read at once after a notification (sent: counted when the send returns),
+  // the controls are still off. A reading that came late proves nothing
+  // and is taken again.
+  TProbeOutput sent;
+  for (int attempt = 0; attempt < 10; ++attempt)
+    if (std::stoi((sent = Drive({"sendchange"}))["aftersend"]) < 500) break;
+  EXPECT_EQ(sent["enabled.copy"], "0") << "still waiting for a quiet second";
   EXPECT_EQ(Drive({"enabled", "Restart", "1", "10"})["enabled"], "1") << "refreshed after the notifications";
   EXPECT_EQ(Drive({"nobox", " Error!!!", "1"})["box"], "0");
-  // No notification at all: the error box after 10 seconds.
-  Drive({"click", "Restart"});
-  EXPECT_EQ(Drive({"nobox", " Error!!!", "8"})["box"], "0") << "not before 10 seconds";
-  const TProbeOutput box = Drive({"answer", " Error!!!", "IDOK", "15"});
-  EXPECT_EQ(box["text"].rfind(RestartTimeoutStart, 0), 0u) << box.raw;
-  EXPECT_EQ(Drive({"enabled", "Restart", "1", "5"})["enabled"], "1");
+  // No notification at all: the error box, 10 seconds after the click.
+  const TProbeOutput box = Drive({"click", "Restart", "+", "box", " Error!!!", "30"});
+  ASSERT_EQ(box["box"], "1");
+  EXPECT_GE(std::stoi(box["afterclick"]), 9900) << "not before 10 seconds";
+  // Meanwhile the device loses its problem: the refresh while the box is
+  // open leaves no device in the list.
+  setProblem("0");
+  Drive({"changewait"});
+  const TProbeOutput answered = Drive({"answer", " Error!!!", "IDOK", "5"});
+  const TProbeOutput state = Drive({"state"});
+  setProblem("10");
+  EXPECT_EQ(answered["text"].rfind(RestartTimeoutStart, 0), 0u) << answered.raw;
+  for (const char* control : {"grid", "filter", "rate", "apply", "copy"})
+    EXPECT_EQ(state[std::string("enabled.") + control], "0") << control << ": no device to act on";
   EXPECT_EQ(Close(), 0);
 }
 
@@ -502,7 +517,7 @@ TEST_F(SetupWindow, AFailingFirstRowLeavesTheOtherRowsDrawn) {
   // Enumerated first: the row selected at the start.
   const std::string orphan = "USB\\VID_F00D&PID_0000\\E0";
   bench->ImportReg("orphan0.reg", OrphanReg(orphan));
-  Launch({"usb", "0"});
+  Launch({"usb"});
   std::vector<std::string> errors = ErrorBoxes("30", "3");
   ASSERT_EQ(Drive({"form", "30"})["form"], "1") << wine_read_err(setup_);
   const std::vector<std::string> later = ErrorBoxes("2", "2");
@@ -514,6 +529,14 @@ TEST_F(SetupWindow, AFailingFirstRowLeavesTheOtherRowsDrawn) {
   std::sort(errors.begin(), errors.end());
   EXPECT_EQ(errors, (std::vector<std::string>{"GetControllerDevice.FindDevInfo.", "GetParentDevice.FindDevInfo."}))
       << "each reported once";
+  // The selection of the first row failed: nothing to act on, but the
+  // grid takes another row.
+  for (const char* control : {"filter", "rate", "apply", "copy"})
+    EXPECT_EQ(state[std::string("enabled.") + control], "0") << control;
+  EXPECT_EQ(state["enabled.grid"], "1");
+  EXPECT_EQ(state["logo"], "1") << "the start went on after the failed selection (Windows 10: the logo)";
+  Drive({"key", "down"});
+  EXPECT_EQ(Drive({"enabled", "Copy IDs", "1", "10"})["enabled"], "1") << "a device selected";
   ASSERT_GE(ink.size(), 8u);
   EXPECT_NE(ink[0], "0") << "the header";
   for (size_t row = 2; row < 7; ++row) EXPECT_NE(ink[row], "0") << "device row " << row - 1 << " drawn";
