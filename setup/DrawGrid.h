@@ -1,7 +1,8 @@
 // A draw grid on plain Win32: columns of their own widths (resizable by
 // dragging the header borders), rows of one height, fixed header rows, one
 // current cell (moved by mouse and keys, asked of the owner first), scroll
-// bars, and cells the owner draws after the grid's default drawing.
+// bars where the rows or columns do not fit, the font it is given
+// (WM_SETFONT), and cells the owner draws after the grid's default drawing.
 #pragma once
 
 #include <windows.h>
@@ -45,6 +46,9 @@ class TDrawGrid {
   void MoveCurrent(int col, int row);
   void Repaint() const { InvalidateRect(FHandle, nullptr, FALSE); }
   int ClientWidth() const;
+  // The columns' width with the lines between them (the last line may fall
+  // outside the client area).
+  int ColumnsWidth() const;
 
   void Attach(HWND window) { FHandle = window; }
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
@@ -66,6 +70,7 @@ class TDrawGrid {
   void MouseMove(int x, int y);
 
   HWND FHandle = nullptr;
+  HFONT FFont = nullptr;
   std::vector<int> FColWidths;
   int FRowHeight = 21;
   int FFixedRows = 1;

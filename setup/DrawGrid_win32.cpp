@@ -71,6 +71,11 @@ LRESULT TDrawGrid::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS: Repaint(); return 0;
+    case WM_SETFONT:
+      FFont = reinterpret_cast<HFONT>(wParam);
+      if (LOWORD(lParam)) Repaint();
+      return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(FFont);
     default: break;
   }
   return DefWindowProcA(FHandle, message, wParam, lParam);
@@ -107,6 +112,12 @@ int TDrawGrid::ClientWidth() const {
   RECT client;
   GetClientRect(FHandle, &client);
   return client.right;
+}
+
+int TDrawGrid::ColumnsWidth() const {
+  int total = GridLineWidth() * std::max(0, ColCount() - 1);
+  for (int w : FColWidths) total += w;
+  return total;
 }
 
 void TDrawGrid::MoveCurrent(int col, int row) {
@@ -176,7 +187,7 @@ void TDrawGrid::Paint() {
   RECT client;
   GetClientRect(FHandle, &client);
   FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
-  HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(GetParent(FHandle), WM_GETFONT, 0, 0)));
+  HGDIOBJ oldFont = FFont ? SelectObject(dc, FFont) : nullptr;
   for (int row = 0; row < FRowCount; row = row + 1 == FFixedRows ? FTopRow : row + 1) {
     const int top = RowTop(row);
     if (top >= client.bottom) break;
@@ -190,7 +201,7 @@ void TDrawGrid::Paint() {
       PaintCell(dc, col, row, cell);
     }
   }
-  SelectObject(dc, oldFont);
+  if (oldFont) SelectObject(dc, oldFont);
   EndPaint(FHandle, &ps);
 }
 
@@ -293,12 +304,11 @@ void TDrawGrid::Scroll(int bar, WPARAM request) {
 
 void TDrawGrid::UpdateScrollBars() {
   if (!FHandle) return;
-  SCROLLINFO vertical{sizeof vertical, SIF_ALL | SIF_DISABLENOSCROLL, FFixedRows, FRowCount - 1,
-                      static_cast<UINT>(VisibleRows()), FTopRow, 0};
+  // A page that covers the whole range hides the bar.
+  SCROLLINFO vertical{sizeof vertical, SIF_ALL, FFixedRows, FRowCount - 1, static_cast<UINT>(VisibleRows()), FTopRow,
+                      0};
   SetScrollInfo(FHandle, SB_VERT, &vertical, TRUE);
-  int total = 0;
-  for (int w : FColWidths) total += w + GridLineWidth();
   SCROLLINFO horizontal{sizeof horizontal, SIF_ALL, 0, ColCount() - 1,
-                        static_cast<UINT>(total > ClientWidth() ? VisibleCols() : ColCount()), FLeftCol, 0};
+                        static_cast<UINT>(ColumnsWidth() > ClientWidth() ? VisibleCols() : ColCount()), FLeftCol, 0};
   SetScrollInfo(FHandle, SB_HORZ, &horizontal, TRUE);
 }

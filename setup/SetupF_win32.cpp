@@ -70,6 +70,8 @@ LRESULT TfrmSetup::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       Guard([&] { FormCreate(); });
       return 0;
     case WM_SIZE: AlignPanels(); return 0;
+    // The form's font, which its controls and the grid are given.
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(FFont);
     case WM_COMMAND:
       // Escape arrives as IDCANCEL without a control: the Cancel button's press.
       if (!lParam && LOWORD(wParam) == IDCANCEL) {
@@ -286,8 +288,8 @@ void TfrmSetup::dgDevicesDrawCell(HDC canvas, int col, int row, const RECT& rect
       if (brush) DeleteObject(brush);
     }
   }
-  ExtTextOutA(canvas, rect.left + 3, rect.top + 3, ETO_CLIPPED, &rect, text.c_str(), static_cast<UINT>(text.size()),
-              nullptr);
+  ExtTextOutA(canvas, rect.left + CellTextMargin, rect.top + CellTextMargin, ETO_CLIPPED, &rect, text.c_str(),
+              static_cast<UINT>(text.size()), nullptr);
 }
 
 // Each message reported once per device list, after the paint: a box shown

@@ -101,6 +101,16 @@ std::string GetCaption(HWND control) {
   return text.data();
 }
 
+int TextWidth(HWND window, HFONT font, const std::string& text) {
+  HDC dc = GetDC(window);
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE size{};
+  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(window, dc);
+  return size.cx;
+}
+
 void ComboClear(HWND combo) { SendMessageA(combo, CB_RESETCONTENT, 0, 0); }
 
 void ComboAdd(HWND combo, const std::string& text) {

@@ -47,7 +47,7 @@ class SetupWindow : public ::testing::Test {
                                            "svc-test", "padhub", "0"});
     ASSERT_EQ(out["running"], "1") << out.raw;
     bench->CopyIn(win64_dir() + "/setup/Setup.exe");
-    for (const char* f : {"setup_gui_driver.exe", "setup_window_probe.exe", "KIVA64.exe"})
+    for (const char* f : {"setup_gui_driver.exe", "setup_inspect.dll", "setup_window_probe.exe", "KIVA64.exe"})
       bench->CopyIn(win64_dir() + "/tests/standins/setup_window/" + f);
     for (const char* inf : {"pollflt_as.inf", "pollfltU.inf"})
       bench->CopyIn(source_dir() + "/tests/data/setup/" + inf);
@@ -74,7 +74,7 @@ class SetupWindow : public ::testing::Test {
   void Start(const std::vector<std::string>& args, const std::string& exe = "Setup.exe",
              const std::vector<std::pair<std::string, std::string>>& env = {}, const std::string& cwd = "") {
     Launch(args, exe, env, cwd);
-    ASSERT_EQ(Drive({"form", "30"})["form"], "1") << wine_read_err(setup_);
+    ASSERT_EQ(Drive({"form", "60"})["form"], "1") << wine_read_err(setup_);
   }
   void Launch(const std::vector<std::string>& args, const std::string& exe = "Setup.exe",
               const std::vector<std::pair<std::string, std::string>>& env = {}, const std::string& cwd = "") {
@@ -171,6 +171,23 @@ TEST_F(SetupWindow, ClientSizeScaledAbove96PixelsPerInch) {
   EXPECT_EQ(at96, "960x480");
   EXPECT_EQ(at144, "1440x720") << "960 x 480 times 144/96";
   EXPECT_EQ(at144NoLogo, "1440x540") << "less the logo panel's 180";
+}
+
+TEST_F(SetupWindow, OneFontThroughoutLabelsThatFitAndAGridWithoutSpareScrollBars) {
+  Start({"usb", "1"});
+  const TProbeOutput inside = Drive({"inspect"});
+  for (const char* key : {"font.form", "font.grid", "font.Devices", "fits.Devices", "font.Selected Rate",
+                          "fits.Selected Rate", "font.Filter On Device", "fits.Filter On Device"})
+    EXPECT_EQ(inside[key], "1") << key << "\n" << inside.raw;
+  EXPECT_EQ(inside["scroll.v"], "0") << "all rows fit";
+  EXPECT_EQ(inside["scroll.h"], "0") << "all columns fit";
+  EXPECT_EQ(Drive({"gridedge"})["edge.empty"], "0") << "the last column reaches the grid's edge";
+  // For a reviewer: the window as the test saw it.
+  const fs::path shot = fs::path(PADFEED_DEFAULT_PREFIX).parent_path() / "setup_window.png";
+  fs::remove(shot);
+  EXPECT_EQ(Drive({"shot", to_windows_path(shot.string())})["shot"], "1");
+  EXPECT_GT(fs::file_size(shot), 1000u);
+  EXPECT_EQ(Close(), 0);
 }
 
 TEST_F(SetupWindow, MiceByDefaultWithTheLowSpeedRateList) {
