@@ -7,6 +7,8 @@
 
 #include "setup/WinControls.h"
 
+static_assert(sizeof(SCROLLINFO) == 28);
+
 namespace {
 
 constexpr const char* GridClassName = "TDrawGrid";

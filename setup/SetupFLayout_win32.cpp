@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "setup/FormRules.h"
+#include "setup/LibHelper.h"
 #include "setup/PngImage.h"
 #include "setup/SetupF.h"
 
@@ -35,12 +36,8 @@ enum TControlId : int {
 };
 
 int WindowPixelsPerInch(HWND window) {
-  using TGetDpiForWindow = UINT(WINAPI*)(HWND);
-  // Looked up by name: older systems lack it and report one resolution.
-  HMODULE user = GetModuleHandleA("user32.dll");
-  const auto getDpi = user ? reinterpret_cast<TGetDpiForWindow>(
-                                 reinterpret_cast<void (*)()>(GetProcAddress(user, "GetDpiForWindow")))
-                           : nullptr;
+  // Older systems lack it and report one resolution.
+  const auto getDpi = SystemProc<decltype(&::GetDpiForWindow)>("user32.dll", "GetDpiForWindow");
   if (getDpi) return static_cast<int>(getDpi(window));
   HDC dc = GetDC(window);
   const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
@@ -240,6 +237,8 @@ void TfrmSetup::FormShow() {
 }
 
 namespace {
+
+static_assert(sizeof(BITMAPINFOHEADER) == 40);
 
 // The picture over the panel's face colour, as the image control shows it.
 HBITMAP BitmapOverFace(const TPngImage& image) {

@@ -4,6 +4,12 @@
 
 #include <vector>
 
+#include "setup/WinHandles.h"
+
+// Version 6 of the common controls: the tool record with its reserved field.
+static_assert(sizeof(TTTOOLINFOA) == SizeFor32Or64(48, 72));
+static_assert(sizeof(INITCOMMONCONTROLSEX) == 8);
+
 namespace {
 
 // Notifications of the panel's children go to the form, which owns every
