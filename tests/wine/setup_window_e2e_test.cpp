@@ -374,6 +374,8 @@ TEST_F(SetupWindow, RestartWaitsForQuietNotificationsOrReportsTheTimeOut) {
   const TProbeOutput state = Drive({"state"});
   setProblem("10");
   EXPECT_EQ(answered["text"].rfind(RestartTimeoutStart, 0), 0u) << answered.raw;
+  EXPECT_NE(answered["text"].find("from a folder without Helper module (KIVA64.EXE)"), std::string::npos)
+      << "the helper program is looked for in Setup's folder";
   for (const char* control : {"grid", "filter", "rate", "apply", "copy"})
     EXPECT_EQ(state[std::string("enabled.") + control], "0") << control << ": no device to act on";
   EXPECT_EQ(Close(), 0);
@@ -480,8 +482,8 @@ TEST_F(SetupWindow, UnderWow64TheHelperProgramOfTheProgramsFolderInstallsAndRest
       << "by its full path, in its own folder";
   EXPECT_EQ(shell[1].rfind("shell=(null)|" + folder + "\\KIVA64.EXE|U ", 0), 0u) << shell[1];
   EXPECT_EQ(shell[2], "shell=(null)|https://corvane.example/|(null)|(null)|5") << "the logo opens the web page";
-  const std::string box = Drive({"answer", " Error!!!", "IDOK", "15"})["text"];
-  EXPECT_NE(box.find("KIVA64.EXE"), std::string::npos) << "the stand-in restarts nothing: the wait times out";
+  // The stand-in restarts nothing: a change ends the wait.
+  EXPECT_EQ(Drive({"sendchange", "+", "enabled", "Copy IDs", "1", "10"})["enabled"], "1");
   Drive({"copyid", "30"});
   EXPECT_EQ(Drive({"clip"}).all("clip").back(), "OS: NT x64 (amd64) v10.0");
   EXPECT_EQ(Close(), 0);
