@@ -23,6 +23,14 @@ const std::string ServiceDisabledText =
 const std::string OverclockStart = "Overclocking to higher USB Speed Class(*), change rate?\\r\\nNotes:";
 const std::string RestartTimeoutStart = "Device doesn't restart after 10 seconds, you probably have some problem";
 
+// One more USB device with the USB device interface, below `parent`.
+std::string UsbDeviceReg(const std::string& id, const std::string& description, const std::string& parent) {
+  return DeviceTreeReg("device " + id + "\nClassGUID {36fc9e60-c465-11cf-8056-444553540000}\nDeviceDesc " +
+                       description + "\nParent " + parent + "\niface {a5dcbf10-6530-11d2-901f-00c04fb951ed}\n");
+}
+// A device whose parent is gone: its hub query and controller lookup raise.
+std::string OrphanReg(const std::string& id) { return UsbDeviceReg(id, "Orphan", "USB\\GONE\\1"); }
+
 TXvfb* xvfb = nullptr;
 TSetupBench* bench = nullptr;
 
@@ -294,10 +302,7 @@ TEST_F(SetupWindow, ADeviceGoneDuringAQuestionIsSaidAndLeftAlone) {
   bench->Probe({"svc-delete", "pollflt"});
   // Enumerated first: the row selected at the start.
   const std::string gone = "USB\\VID_F00D&PID_0000\\G0";
-  bench->ImportReg("gone.reg", DeviceTreeReg("device " + gone +
-                                             "\nClassGUID {36fc9e60-c465-11cf-8056-444553540000}\nDeviceDesc Going"
-                                             "\nParent USB\\ROOT_HUB30\\PF2\niface "
-                                             "{a5dcbf10-6530-11d2-901f-00c04fb951ed}\n"));
+  bench->ImportReg("gone.reg", UsbDeviceReg(gone, "Going", RootHub));
   Start({"usb", "0"});
   ASSERT_EQ(Drive({"copyid", "30"})["id"], gone);
   Drive({"click", "Filter On Device"});
@@ -398,10 +403,7 @@ TEST_F(SetupWindow, SelectionFollowsTheDeviceAcrossARefresh) {
   ASSERT_EQ(Drive({"copyid", "30"})["id"], Keyboard);
   // A device that enumerates first moves every row down by one.
   const std::string early = "USB\\VID_F00D&PID_0000\\A0";
-  bench->ImportReg("early.reg", DeviceTreeReg("device " + early +
-                                              "\nClassGUID {36fc9e60-c465-11cf-8056-444553540000}\nDeviceDesc Early"
-                                              "\nParent USB\\ROOT_HUB30\\PF2\niface "
-                                              "{a5dcbf10-6530-11d2-901f-00c04fb951ed}\n"));
+  bench->ImportReg("early.reg", UsbDeviceReg(early, "Early", RootHub));
   Drive({"devicechange"});
   Drive({"enabled", "Copy IDs", "0", "3", "+", "enabled", "Copy IDs", "1", "10"});
   const std::string kept = Drive({"copyid", "30"})["id"];
@@ -526,12 +528,6 @@ TEST_F(SetupWindow, AFailedTestStartIsExplainedBeforeTheQuestion) {
   }
 }
 
-// A device whose parent is gone: its hub query and controller lookup raise.
-std::string OrphanReg(const std::string& id) {
-  return DeviceTreeReg("device " + id + "\nClassGUID {36fc9e60-c465-11cf-8056-444553540000}\nDeviceDesc Orphan"
-                       "\nParent USB\\GONE\\1\niface {a5dcbf10-6530-11d2-901f-00c04fb951ed}\n");
-}
-
 TEST_F(SetupWindow, AFailingFirstRowLeavesTheOtherRowsDrawn) {
   // Enumerated first: the row selected at the start.
   const std::string orphan = "USB\\VID_F00D&PID_0000\\E0";
@@ -564,12 +560,8 @@ TEST_F(SetupWindow, AFailingFirstRowLeavesTheOtherRowsDrawn) {
 }
 
 TEST_F(SetupWindow, AFailingCellIsReportedOnceNotOnEveryRepaint) {
-  // A device whose parent is gone: its hub query and controller lookup raise.
   const std::string orphan = "USB\\VID_F00D&PID_00E1\\E1";
-  bench->ImportReg("orphan.reg", DeviceTreeReg("device " + orphan +
-                                               "\nClassGUID {36fc9e60-c465-11cf-8056-444553540000}\nDeviceDesc "
-                                               "Orphan\nParent USB\\GONE\\1\niface "
-                                               "{a5dcbf10-6530-11d2-901f-00c04fb951ed}\n"));
+  bench->ImportReg("orphan.reg", OrphanReg(orphan));
   Start({"usb", "0"});
   // Each cursor move repaints the whole grid.
   const TProbeOutput first = Drive({"answer", "POLLFLT Setup", "IDOK", "20"});
