@@ -186,14 +186,18 @@ class TSetupBench {
     return env;
   }
 
-  // Runs a program of the test folder; its key=value lines.
+  // Runs a program of the test folder; its key=value lines. A run that
+  // failed without a word was a program that did not start (as reg.exe,
+  // now and then, while the prefix's services are busy): it is tried again.
   TProbeOutput Run(const std::string& exe, const std::vector<std::string>& args, double timeout = 60) const {
     WineCommand cmd;
     cmd.exe = dir_ + "/" + exe;
     cmd.args = args;
     cmd.env = Env();
     cmd.timeout_s = timeout;
-    const WineResult r = wine_run(cmd);
+    WineResult r = wine_run(cmd);
+    for (int attempt = 0; attempt < 2 && !r.timed_out && r.exit_code != 0 && r.out.empty() && r.err.empty(); ++attempt)
+      r = wine_run(cmd);
     TProbeOutput out;
     out.exit_code = r.exit_code;
     out.raw = r.out + r.err;
@@ -246,10 +250,13 @@ class TXvfb {
       _exit(127);
     }
     close(fds[1]);
-    char number[16] = {};
-    const ssize_t n = read(fds[0], number, sizeof number - 1);
+    // The server writes the number and the line's end in two writes, and
+    // dies when the second finds the pipe closed: read the whole line.
+    std::string number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
     close(fds[0]);
-    if (n > 0) display_ = ":" + std::to_string(std::atoi(number));
+    if (!number.empty()) display_ = ":" + std::to_string(std::atoi(number.c_str()));
   }
   ~TXvfb() {
     if (pid_ > 0) {
