@@ -7,12 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -160,13 +162,21 @@ class TSetupBench {
     return out;
   }
 
-  // A failed import is tried again: reg.exe now and then fails to start
-  // while the prefix's services are busy.
-  void ImportReg(const std::string& name, const std::string& text) const {
-    write_text_file(dir_ + "/" + name, text);
-    const std::string line = "cd '" + dir_ + "' && " + EnvPrefix() + "wine64 reg import " + name + " >/dev/null 2>&1";
-    for (int attempt = 0; attempt < 3 && std::system(line.c_str()) != 0; ++attempt) {
+  // `wine64 reg ARGUMENTS`, tried again a few times when it fails: reg.exe
+  // now and then fails to start while the prefix's services are busy. False
+  // when it never succeeded.
+  bool Reg(const std::string& arguments) const {
+    const std::string line = "cd '" + dir_ + "' && " + EnvPrefix() + "wine64 reg " + arguments + " >/dev/null 2>&1";
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(250 * attempt));
+      if (std::system(line.c_str()) == 0) return true;
     }
+    return false;
+  }
+
+  bool ImportReg(const std::string& name, const std::string& text) const {
+    write_text_file(dir_ + "/" + name, text);
+    return Reg("import " + name);
   }
 
   TProbeOutput Probe(const std::vector<std::string>& args, double timeout = 60) const {

@@ -42,15 +42,16 @@ class SetupWindow : public ::testing::Test {
     bench = new TSetupBench("setup-window", {{"DISPLAY", xvfb->display()}});
     // Windows 10 in the shared user data page: the INF for 8.1 and later.
     bench->Shell("wine64 winecfg /v win10");
-    bench->Shell("wine64 reg add 'HKCU\\Software\\Wine\\X11 Driver' /v Managed /d N /f");
+    ASSERT_TRUE(bench->Reg("add 'HKCU\\Software\\Wine\\X11 Driver' /v Managed /d N /f"));
     // Freed heap blocks are filled and checked: a block used after it was
     // freed reads as garbage.
     for (const char* exe : {"Setup.exe", "setup_window_probe.exe"})
-      bench->Shell(std::string("wine64 reg add 'HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Image File "
-                               "Execution Options\\") + exe + "' /v GlobalFlag /t REG_DWORD /d 0x30 /f");
+      ASSERT_TRUE(bench->Reg(std::string("add 'HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Image File "
+                                         "Execution Options\\") + exe + "' /v GlobalFlag /t REG_DWORD /d 0x30 /f"));
     bench->Shell("wineserver -k");
-    bench->ImportReg("tree.reg", DeviceTreeReg(read_text_file(source_dir() + "/tests/data/setup/devices.txt")));
-    bench->ImportReg("hub.reg", HubReg());
+    const std::string tree = read_text_file(source_dir() + "/tests/data/setup/devices.txt");
+    ASSERT_TRUE(bench->ImportReg("tree.reg", DeviceTreeReg(tree)));
+    ASSERT_TRUE(bench->ImportReg("hub.reg", HubReg()));
     const TProbeOutput out = bench->Probe({"svc-install", "padhub", "\\??\\" + bench->WinPath("padhub.sys"), "3", "+",
                                            "svc-test", "padhub", "0"});
     ASSERT_EQ(out["running"], "1") << out.raw;
@@ -157,10 +158,10 @@ TEST_F(SetupWindow, EscapeClosesTheWindowAndEnterDoesNot) {
 
 TEST_F(SetupWindow, ClientSizeScaledAbove96PixelsPerInch) {
   auto logPixels = [](int dpi) {
-    bench->Shell("wine64 reg add 'HKCU\\Control Panel\\Desktop' /v LogPixels /t REG_DWORD /d " +
-                 std::to_string(dpi) + " /f");
-    bench->Shell("wine64 reg add 'HKLM\\System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\"
-                 "Fonts' /v LogPixels /t REG_DWORD /d " + std::to_string(dpi) + " /f");
+    EXPECT_TRUE(bench->Reg("add 'HKCU\\Control Panel\\Desktop' /v LogPixels /t REG_DWORD /d " + std::to_string(dpi) +
+                           " /f"));
+    EXPECT_TRUE(bench->Reg("add 'HKLM\\System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\"
+                           "Fonts' /v LogPixels /t REG_DWORD /d " + std::to_string(dpi) + " /f"));
   };
   Start({"mice", "1"});
   const std::string at96 = Drive({"state"})["client"];
@@ -302,7 +303,7 @@ TEST_F(SetupWindow, ADeviceGoneDuringAQuestionIsSaidAndLeftAlone) {
   bench->Probe({"svc-delete", "pollflt"});
   // Enumerated first: the row selected at the start.
   const std::string gone = "USB\\VID_F00D&PID_0000\\G0";
-  bench->ImportReg("gone.reg", UsbDeviceReg(gone, "Going", RootHub));
+  ASSERT_TRUE(bench->ImportReg("gone.reg", UsbDeviceReg(gone, "Going", RootHub)));
   Start({"usb", "0"});
   ASSERT_EQ(Drive({"copyid", "30"})["id"], gone);
   Drive({"click", "Filter On Device"});
@@ -351,8 +352,8 @@ TEST_F(SetupWindow, AboutShowsItsBox) {
 
 TEST_F(SetupWindow, RestartWaitsForQuietNotificationsOrReportsTheTimeOut) {
   auto setProblem = [](const std::string& number) {
-    bench->Shell("wine64 reg add 'HKLM\\SYSTEM\\CurrentControlSet\\Enum\\" + Problem +
-                 "' /v StandinProblem /t REG_DWORD /d " + number + " /f");
+    EXPECT_TRUE(bench->Reg("add 'HKLM\\SYSTEM\\CurrentControlSet\\Enum\\" + Problem +
+                           "' /v StandinProblem /t REG_DWORD /d " + number + " /f"));
   };
   Start({"problem", "0"});
   ASSERT_EQ(Drive({"copyid", "30"})["id"], Problem);
@@ -403,7 +404,7 @@ TEST_F(SetupWindow, SelectionFollowsTheDeviceAcrossARefresh) {
   ASSERT_EQ(Drive({"copyid", "30"})["id"], Keyboard);
   // A device that enumerates first moves every row down by one.
   const std::string early = "USB\\VID_F00D&PID_0000\\A0";
-  bench->ImportReg("early.reg", UsbDeviceReg(early, "Early", RootHub));
+  ASSERT_TRUE(bench->ImportReg("early.reg", UsbDeviceReg(early, "Early", RootHub)));
   Drive({"devicechange"});
   Drive({"enabled", "Copy IDs", "0", "3", "+", "enabled", "Copy IDs", "1", "10"});
   const std::string kept = Drive({"copyid", "30"})["id"];
@@ -531,7 +532,7 @@ TEST_F(SetupWindow, AFailedTestStartIsExplainedBeforeTheQuestion) {
 TEST_F(SetupWindow, AFailingFirstRowLeavesTheOtherRowsDrawn) {
   // Enumerated first: the row selected at the start.
   const std::string orphan = "USB\\VID_F00D&PID_0000\\E0";
-  bench->ImportReg("orphan0.reg", OrphanReg(orphan));
+  ASSERT_TRUE(bench->ImportReg("orphan0.reg", OrphanReg(orphan)));
   Launch({"usb"});
   std::vector<std::string> errors = ErrorBoxes("30", "3");
   ASSERT_EQ(Drive({"form", "30"})["form"], "1") << wine_read_err(setup_);
@@ -561,7 +562,7 @@ TEST_F(SetupWindow, AFailingFirstRowLeavesTheOtherRowsDrawn) {
 
 TEST_F(SetupWindow, AFailingCellIsReportedOnceNotOnEveryRepaint) {
   const std::string orphan = "USB\\VID_F00D&PID_00E1\\E1";
-  bench->ImportReg("orphan.reg", OrphanReg(orphan));
+  ASSERT_TRUE(bench->ImportReg("orphan.reg", OrphanReg(orphan)));
   Start({"usb", "0"});
   // Each cursor move repaints the whole grid.
   const TProbeOutput first = Drive({"answer", "POLLFLT Setup", "IDOK", "20"});
