@@ -130,7 +130,7 @@ class TSetupBench {
     Shell("wineserver -k");
     fs::remove_all(prefix_);
     Shell("wine64 wineboot --init");
-    Shell("wineserver -w");
+    StartServer();
     const std::string standins = win64_dir() + "/tests/standins/";
     for (const char* f : {"setup_probe/setup_probe.exe", "cfgmgr32/cfgmgr32.dll", "setup_drivers/padhub.sys",
                           "setup_drivers/pollflt.sys"})
@@ -138,6 +138,16 @@ class TSetupBench {
                     fs::copy_options::overwrite_existing);
   }
   ~TSetupBench() { Shell("wineserver -k"); }
+
+  // The prefix's server, from when the one running now has ended, kept up
+  // for 5 minutes after the last program: with its usual 3 seconds it stops
+  // the prefix's services (the stand-in hub driver among them) in a pause
+  // that a loaded machine reaches between two steps. The bench's end stops
+  // it at once; a test killed midway leaves it for those 5 minutes only.
+  void StartServer() const {
+    Shell("wineserver -w");
+    Shell("wineserver -p300");
+  }
 
   const std::string& dir() const { return dir_; }
   const std::string& prefix() const { return prefix_; }

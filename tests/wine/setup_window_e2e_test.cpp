@@ -49,6 +49,7 @@ class SetupWindow : public ::testing::Test {
       ASSERT_TRUE(bench->Reg(std::string("add 'HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Image File "
                                          "Execution Options\\") + exe + "' /v GlobalFlag /t REG_DWORD /d 0x30 /f"));
     bench->Shell("wineserver -k");
+    bench->StartServer();
     const std::string tree = read_text_file(source_dir() + "/tests/data/setup/devices.txt");
     ASSERT_TRUE(bench->ImportReg("tree.reg", DeviceTreeReg(tree)));
     ASSERT_TRUE(bench->ImportReg("hub.reg", HubReg()));
