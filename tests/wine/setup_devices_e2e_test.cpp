@@ -20,12 +20,7 @@ class SetupDevices : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     bench = new TSetupBench("setup-devices");
-    const std::string tree = read_text_file(source_dir() + "/tests/data/setup/devices.txt");
-    ASSERT_TRUE(bench->ImportReg("tree.reg", DeviceTreeReg(tree)));
-    ASSERT_TRUE(bench->ImportReg("hub.reg", HubReg()));
-    const TProbeOutput out = bench->Probe({"svc-install", "padhub", "\\??\\" + bench->WinPath("padhub.sys"), "3", "+",
-                                           "svc-test", "padhub", "0"});
-    ASSERT_EQ(out["running"], "1") << out.raw;
+    ASSERT_EQ(SetUpDeviceTree(*bench), "");
   }
   static void TearDownTestSuite() {
     delete bench;
