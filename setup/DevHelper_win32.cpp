@@ -5,6 +5,11 @@
 #include "setup/DevRules.h"
 #include "setup/WinHandles.h"
 
+static_assert(sizeof(SP_DEVINFO_DATA) == SizeFor32Or64(28, 32));
+static_assert(sizeof(SP_DEVICE_INTERFACE_DATA) == SizeFor32Or64(28, 32));
+// Packed to one byte in the 32-bit headers: 5, not 8.
+static_assert(sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A) == SizeFor32Or64(5, 8));
+
 void PrepareTextBuffer(std::string& buffer) { buffer.assign(TextBufferSize, '\0'); }
 
 std::string GetDevRegPropertyStr(HDEVINFO set, const SP_DEVINFO_DATA& element, DWORD property) {

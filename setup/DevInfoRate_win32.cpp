@@ -155,6 +155,9 @@ bool TDevice::SetPollFilter(bool on) {
   return true;
 }
 
+static_assert(sizeof(SP_CLASSINSTALL_HEADER) == 8);
+static_assert(sizeof(SP_PROPCHANGE_PARAMS) == 20);
+
 void TDevice::RestartDevice() const {
   SP_PROPCHANGE_PARAMS params{};
   params.ClassInstallHeader.cbSize = sizeof(SP_CLASSINSTALL_HEADER);

@@ -12,7 +12,14 @@ void TDeviceChangeWait::Notification() {
 
 void TDeviceChangeWait::RestartRequested() {
   FChangeCount = 0;
+  FRestarting = true;
   Arm(RestartInterval);
+}
+
+void TDeviceChangeWait::Refreshed() {
+  FChangeCount = 0;
+  FRestarting = false;
+  FEnabled = false;
 }
 
 void TDeviceChangeWait::EnumerationFailed() {
@@ -22,5 +29,7 @@ void TDeviceChangeWait::EnumerationFailed() {
 
 TWaitAction TDeviceChangeWait::TimerFired() {
   FEnabled = false;
-  return FChangeCount > 0 ? TWaitAction::Refresh : TWaitAction::ReportTimeout;
+  const bool timedOut = FRestarting && FChangeCount == 0;
+  FRestarting = false;
+  return timedOut ? TWaitAction::ReportTimeout : TWaitAction::Refresh;
 }

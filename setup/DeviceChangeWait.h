@@ -2,7 +2,8 @@
 // device list: quiet for 1 second after the last notification, 10 seconds
 // after a restart request (an error when none came), 2 seconds after a
 // failed enumeration. One timer carries all three; the window applies
-// `TimerEnabled` and `Interval` after every call.
+// `TimerEnabled` and `Interval` after every call. Only a restart that Setup
+// asked for may time out: any refresh ends whatever wait runs.
 #pragma once
 
 #include <cstdint>
@@ -19,12 +20,12 @@ class TDeviceChangeWait {
   void Notification();
   // A restart was asked for: nothing seen yet.
   void RestartRequested();
-  // A refresh began: nothing seen since.
-  void Refreshed() { FChangeCount = 0; }
+  // A refresh began: nothing seen since, nothing waited for.
+  void Refreshed();
   // The enumeration failed: try again later as if a change was seen.
   void EnumerationFailed();
-  // The timer is off again; a refresh when changes were seen, else the
-  // restart produced none.
+  // The timer is off again; the time-out when a restart produced no
+  // change, else a refresh.
   TWaitAction TimerFired();
 
   bool TimerEnabled() const { return FEnabled; }
@@ -34,6 +35,7 @@ class TDeviceChangeWait {
  private:
   void Arm(uint32_t interval);
   int32_t FChangeCount = 0;
+  bool FRestarting = false;
   bool FEnabled = false;
   uint32_t FInterval = QuietInterval;
 };

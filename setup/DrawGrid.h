@@ -1,7 +1,8 @@
 // A draw grid on plain Win32: columns of their own widths (resizable by
 // dragging the header borders), rows of one height, fixed header rows, one
 // current cell (moved by mouse and keys, asked of the owner first), scroll
-// bars, and cells the owner draws after the grid's default drawing.
+// bars where the rows or columns do not fit, the font it is given
+// (WM_SETFONT), and cells the owner draws after the grid's default drawing.
 #pragma once
 
 #include <windows.h>
@@ -22,7 +23,7 @@ class TDrawGrid {
   std::function<void(HDC canvas, int col, int row, const RECT& rect, const TGridDrawState& state)> OnDrawCell;
   // Asked before the current cell moves; false keeps it.
   std::function<void(int col, int row, bool& canSelect)> OnSelectCell;
-  // A drawing that raised: its message, after the paint has ended.
+  // A cell's drawing that raised: its message; the paint goes on.
   std::function<void(const std::string& message)> OnDrawError;
 
   static void Register(HINSTANCE instance);
@@ -45,13 +46,16 @@ class TDrawGrid {
   void MoveCurrent(int col, int row);
   void Repaint() const { InvalidateRect(FHandle, nullptr, FALSE); }
   int ClientWidth() const;
+  // The columns' width with the lines between them (the last line may fall
+  // outside the client area).
+  int ColumnsWidth() const;
 
   void Attach(HWND window) { FHandle = window; }
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
 
  private:
   void Paint();
-  bool PaintCell(HDC dc, int col, int row, const RECT& rect);
+  void PaintCell(HDC dc, int col, int row, const RECT& rect);
   int VisibleRows() const;
   int VisibleCols() const;
   int ColLeft(int col) const;
@@ -66,6 +70,7 @@ class TDrawGrid {
   void MouseMove(int x, int y);
 
   HWND FHandle = nullptr;
+  HFONT FFont = nullptr;
   std::vector<int> FColWidths;
   int FRowHeight = 21;
   int FFixedRows = 1;

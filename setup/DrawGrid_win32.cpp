@@ -7,6 +7,8 @@
 
 #include "setup/WinControls.h"
 
+static_assert(sizeof(SCROLLINFO) == 28);
+
 namespace {
 
 constexpr const char* GridClassName = "TDrawGrid";
@@ -71,6 +73,11 @@ LRESULT TDrawGrid::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS: Repaint(); return 0;
+    case WM_SETFONT:
+      FFont = reinterpret_cast<HFONT>(wParam);
+      if (LOWORD(lParam)) Repaint();
+      return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(FFont);
     default: break;
   }
   return DefWindowProcA(FHandle, message, wParam, lParam);
@@ -109,6 +116,12 @@ int TDrawGrid::ClientWidth() const {
   return client.right;
 }
 
+int TDrawGrid::ColumnsWidth() const {
+  int total = GridLineWidth() * std::max(0, ColCount() - 1);
+  for (int w : FColWidths) total += w;
+  return total;
+}
+
 void TDrawGrid::MoveCurrent(int col, int row) {
   if (col < 0 || row < 0 || col >= ColCount() || row >= FRowCount) return;
   bool canSelect = true;
@@ -145,7 +158,7 @@ int TDrawGrid::VisibleCols() const {
   return std::max(1, count);
 }
 
-bool TDrawGrid::PaintCell(HDC dc, int col, int row, const RECT& rect) {
+void TDrawGrid::PaintCell(HDC dc, int col, int row, const RECT& rect) {
   TGridDrawState state;
   state.Fixed = row < FFixedRows;
   state.Focused = !state.Fixed && col == FCol && row == FRow && GetFocus() == FHandle;
@@ -161,13 +174,12 @@ bool TDrawGrid::PaintCell(HDC dc, int col, int row, const RECT& rect) {
   SetTextColor(dc, GetSysColor(state.Selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
   SetBkMode(dc, TRANSPARENT);
   if (state.Focused) DrawFocusRect(dc, &rect);
-  if (!OnDrawCell) return true;
+  if (!OnDrawCell) return;
+  // A cell that raises keeps its default drawing; the others are drawn.
   try {
     OnDrawCell(dc, col, row, rect, state);
-    return true;
   } catch (const std::exception& e) {
     if (OnDrawError) OnDrawError(e.what());
-    return false;
   }
 }
 
@@ -177,22 +189,21 @@ void TDrawGrid::Paint() {
   RECT client;
   GetClientRect(FHandle, &client);
   FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
-  HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(GetParent(FHandle), WM_GETFONT, 0, 0)));
-  bool drawing = true;
-  for (int row = 0; drawing && row < FRowCount; row = row + 1 == FFixedRows ? FTopRow : row + 1) {
+  HGDIOBJ oldFont = FFont ? SelectObject(dc, FFont) : nullptr;
+  for (int row = 0; row < FRowCount; row = row + 1 == FFixedRows ? FTopRow : row + 1) {
     const int top = RowTop(row);
     if (top >= client.bottom) break;
-    for (int col = FLeftCol; drawing && col < ColCount(); ++col) {
+    for (int col = FLeftCol; col < ColCount(); ++col) {
       const int left = ColLeft(col);
       if (left >= client.right) break;
       const RECT cell{left, top, left + ColWidth(col), top + FRowHeight};
       const COLORREF line = row < FFixedRows ? FixedLineColour : NormalLineColour;
       FillColour(dc, RECT{cell.right, top, cell.right + 1, cell.bottom + 1}, line);
       FillColour(dc, RECT{left, cell.bottom, cell.right + 1, cell.bottom + 1}, line);
-      drawing = PaintCell(dc, col, row, cell);
+      PaintCell(dc, col, row, cell);
     }
   }
-  SelectObject(dc, oldFont);
+  if (oldFont) SelectObject(dc, oldFont);
   EndPaint(FHandle, &ps);
 }
 
@@ -295,12 +306,11 @@ void TDrawGrid::Scroll(int bar, WPARAM request) {
 
 void TDrawGrid::UpdateScrollBars() {
   if (!FHandle) return;
-  SCROLLINFO vertical{sizeof vertical, SIF_ALL | SIF_DISABLENOSCROLL, FFixedRows, FRowCount - 1,
-                      static_cast<UINT>(VisibleRows()), FTopRow, 0};
+  // A page that covers the whole range hides the bar.
+  SCROLLINFO vertical{sizeof vertical, SIF_ALL, FFixedRows, FRowCount - 1, static_cast<UINT>(VisibleRows()), FTopRow,
+                      0};
   SetScrollInfo(FHandle, SB_VERT, &vertical, TRUE);
-  int total = 0;
-  for (int w : FColWidths) total += w + GridLineWidth();
   SCROLLINFO horizontal{sizeof horizontal, SIF_ALL, 0, ColCount() - 1,
-                        static_cast<UINT>(total > ClientWidth() ? VisibleCols() : ColCount()), FLeftCol, 0};
+                        static_cast<UINT>(ColumnsWidth() > ClientWidth() ? VisibleCols() : ColCount()), FLeftCol, 0};
   SetScrollInfo(FHandle, SB_HORZ, &horizontal, TRUE);
 }

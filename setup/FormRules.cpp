@@ -77,6 +77,15 @@ TStringList RateItems(bool highSpeed, bool lowSpeed) {
   return items;
 }
 
+TStringList ColumnFixedTexts(int column) {
+  TStringList texts{ColumnHeaders[column]};
+  if (column == 1) texts.insert(texts.end(), {FilterColumnNo, FilterColumnYes});
+  if (column == 2)
+    for (bool highSpeed : {false, true})
+      for (const std::string& rate : RateItems(highSpeed, false)) texts.push_back(rate);
+  return texts;
+}
+
 int ScaleByDpi(int value, int pixelsPerInch) { return value * pixelsPerInch / 96; }
 
 int FindDeviceRow(const std::vector<std::string>& instanceIds, const std::string& selectedId) {

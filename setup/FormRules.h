@@ -41,6 +41,14 @@ int ScaleByDpi(int value, int pixelsPerInch);
 // -1 when the ID is empty or gone.
 int FindDeviceRow(const std::vector<std::string>& instanceIds, const std::string& selectedId);
 
+// The texts a column shows that do not depend on the device's names: its
+// header, the filter column's "No" and "Yes", the rate column's rates at
+// every speed. The column is made wide enough for them.
+TStringList ColumnFixedTexts(int column);
+// Room beside a cell's text: it starts this far from the cell's left edge,
+// and keeps as much to its right.
+constexpr int CellTextMargin = 3;
+
 // Cell background: colour values carry blue in the high byte, red in the low.
 constexpr uint32_t ProblemRowColour = 0xCCCCFF;
 constexpr uint32_t InterruptRowColour = 0xCCFFCC;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include "setup/LibText.h"
 
@@ -49,11 +50,27 @@ std::string FileVersionFromResource(const std::string& path);
 std::string FileVersionFromVersionApi(const std::string& path);
 
 // --- system ---------------------------------------------------------------------
+// A function of an already loaded system DLL, looked up by name at run time
+// because older systems lack it; null when missing. `Fn` is the type of the
+// headers' own declaration, decltype(&Function) (which takes no import), so
+// the calling convention and the parameters cannot differ from the real
+// ones: a mismatch would break the stack of the 32-bit program only.
+template <typename Fn>
+Fn SystemProc(const char* module, const char* name) {
+  static_assert(std::is_pointer_v<Fn> && std::is_function_v<std::remove_pointer_t<Fn>>);
+  HMODULE loaded = GetModuleHandleA(module);
+  // FARPROC names no signature: the one conversion, through the generic
+  // function type, happens here.
+  return loaded ? reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(loaded, name))) : nullptr;
+}
+
 constexpr const char* WarningCaption = " Warning !!!";
 constexpr const char* InformationCaption = " Information";
 bool AskUser(HWND owner, const std::string& text, bool warning, bool defaultYes);
 bool ShowInfo(HWND owner, const std::string& text, bool warning);
 bool IsWow64();
+// The folder Setup.exe was started from.
+std::string GetProgramFolder();
 BOOL DisableWow64Redirection(PVOID& cookie);
 BOOL RevertWow64Redirection(PVOID cookie);
 HGLOBAL AllocGlobalCopy(const void* source, size_t count);

@@ -8,17 +8,6 @@
 
 namespace {
 
-// Looked up at run time: the calls are missing on older systems.
-FARPROC Kernel32Proc(const char* name) {
-  HMODULE kernel = GetModuleHandleA("kernel32.dll");
-  return kernel ? GetProcAddress(kernel, name) : nullptr;
-}
-
-template <typename Fn>
-Fn Kernel32Fn(const char* name) {
-  return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(Kernel32Proc(name)));
-}
-
 class TClipboardOpen {
  public:
   ~TClipboardOpen() { CloseClipboard(); }
@@ -54,22 +43,32 @@ bool ShowInfo(HWND owner, const std::string& text, bool warning) {
 }
 
 bool IsWow64() {
-  using TIsWow64Process = BOOL(WINAPI*)(HANDLE, PBOOL);
-  const auto isWow64Process = Kernel32Fn<TIsWow64Process>("IsWow64Process");
+  const auto isWow64Process = SystemProc<decltype(&::IsWow64Process)>("kernel32.dll", "IsWow64Process");
   BOOL wow64 = FALSE;
   return isWow64Process && isWow64Process(GetCurrentProcess(), &wow64) && wow64;
 }
 
+std::string GetProgramFolder() {
+  std::vector<char> path(MAX_PATH);
+  for (;;) {
+    const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return std::string();
+    // A path that filled the buffer may have been cut: ask again with more room.
+    if (length < path.size()) return FolderOfPath(std::string(path.data(), length));
+    path.resize(path.size() * 2);
+  }
+}
+
 BOOL DisableWow64Redirection(PVOID& cookie) {
-  using TDisable = BOOL(WINAPI*)(PVOID*);
   cookie = nullptr;
-  const auto disable = Kernel32Fn<TDisable>("Wow64DisableWow64FsRedirection");
+  const auto disable =
+      SystemProc<decltype(&::Wow64DisableWow64FsRedirection)>("kernel32.dll", "Wow64DisableWow64FsRedirection");
   return disable ? disable(&cookie) : static_cast<BOOL>(-1);
 }
 
 BOOL RevertWow64Redirection(PVOID cookie) {
-  using TRevert = BOOL(WINAPI*)(PVOID);
-  const auto revert = Kernel32Fn<TRevert>("Wow64RevertWow64FsRedirection");
+  const auto revert =
+      SystemProc<decltype(&::Wow64RevertWow64FsRedirection)>("kernel32.dll", "Wow64RevertWow64FsRedirection");
   return revert ? revert(cookie) : static_cast<BOOL>(-1);
 }
 

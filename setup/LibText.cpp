@@ -24,6 +24,18 @@ std::string DriverFullPathFor(const std::string& path, const std::string& window
   return normalized;
 }
 
+std::string FolderOfPath(const std::string& path) {
+  const size_t slash = path.rfind('\\');
+  if (slash == std::string::npos) return std::string();
+  const bool driveRoot = slash == 2 && path[1] == ':';
+  return path.substr(0, driveRoot ? slash + 1 : slash);
+}
+
+std::string PathInFolder(const std::string& folder, const std::string& name) {
+  if (folder.empty() || folder.back() == '\\') return folder + name;
+  return folder + "\\" + name;
+}
+
 std::string TrimSystemMessage(const char* text, size_t length) {
   while (length > 0) {
     const auto last = static_cast<unsigned char>(text[length - 1]);

@@ -6,9 +6,11 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "setup/DevInfo.h"
 #include "setup/DeviceChangeWait.h"
@@ -69,25 +71,42 @@ class TfrmSetup {
   void SelectRow(int row);
   TDevice* DeviceAt(int row) const;
   TDevice* GetSelectedDevice() const;
-  void EnableDeviceControls();
-  void DisableDeviceControls();
-  void SetDeviceControls(bool enabled);
+  // The device controls are enabled exactly when a device is selected and
+  // no device-change wait runs; the grid, to choose another row, whenever
+  // it lists devices and no wait runs.
+  void UpdateDeviceControls();
+  // Fills the check box and the rate box for that row's device, which is
+  // then the selected one; when its settings cannot be read none is, the
+  // boxes are cleared and the exception goes on.
   void ShowDeviceSettings(int row);
+  void ClearDeviceSettings();
   void RefreshDeviceList();
   int ScaleByDpi(int value) const;
+  // The wait's timer as the wait says, and the controls that follow it.
   void ApplyTimer();
   void WMDeviceChange();
   void cbDevicesClick();
   void dgDevicesDrawCell(HDC canvas, int col, int row, const RECT& rect, const TGridDrawState& state);
   void dgDevicesSelectCell(int col, int row, bool& canSelect);
   void dgDevicesDrawError(const std::string& message);
+  void ReportDrawErrors();
   void btnCloseClick();
   void tmrDeviceChangeTimer();
   void LoadLogo();
 
   // --- Device actions
+  // A device action and its boxes as one busy span: a refresh asked for
+  // meanwhile runs once when the action ends, so the device the action
+  // holds stays alive through its boxes.
+  void RunDeviceAction(void (TfrmSetup::*action)());
+  // A question about the device an action works on: false when the user
+  // declined or the device is gone; else `device` is the one to go on with.
+  bool AskAboutDevice(TDevice*& device, const std::string& text, bool warning, bool defaultYes);
+  // After a box: when devices changed meanwhile, the device found again by
+  // its instance id in a fresh list; false, said in a box, when it is gone.
+  bool FindActionDeviceAgain(TDevice*& device);
   void cbFilterClick();
-  bool FilterChecksPass(TDevice& device);
+  bool FilterChecksPass(TDevice*& device);
   bool ExplainLoadError();
   std::string LastErrorText() const;
   void cbRateClick();
@@ -95,6 +114,7 @@ class TfrmSetup {
   void btnInstallMouseUp();
   void btnApplyClick();
   void UncheckFilter();
+  void StartFromProgramFolder(const char* verb, const std::string& file, const std::string& parameters);
 
   // --- Copy IDs and About
   void btnCopyIDClick();
@@ -115,9 +135,14 @@ class TfrmSetup {
   HBITMAP FLogoBitmap = nullptr;
   THints FHints;
   int FAboutRightMargin = 0;
-  std::string FLastDrawError;
+  std::vector<std::string> FDrawErrorsSeen;      // reported for this list
+  std::deque<std::string> FDrawErrorsToReport;
   bool FDrawErrorPending = false;
   TDeviceChangeWait FWait;
+  bool FInDeviceAction = false;
+  bool FChangedInAction = false;
+  bool FRefreshPending = false;
+  std::unique_ptr<TDeviceList> FActionDevices;  // the action's fresh list
 
   // Published components, in the form's declaration order.
   HWND pnlMain = nullptr;
@@ -144,12 +169,16 @@ class TfrmSetup {
   std::unique_ptr<TDeviceList> FDevices;
   int32_t FDeviceCount = 0;
   bool FUpdating = false;
+  bool FDeviceShown = false;  // the boxes show the selected row's device
   std::string FSelectedId;
   uint32_t FOsMajor = 0;
   uint32_t FOsMinor = 0;
   bool FWin81OrLater = false;
   bool FShowLogo = false;
 };
+
+// The index of the device with that instance id in the list; -1 when none.
+int FindDeviceIndex(const TDeviceList& devices, const std::string& instanceId);
 
 // The program unit: the window until it closes; the exit code.
 int RunSetup(HINSTANCE instance, int argc, char** argv);

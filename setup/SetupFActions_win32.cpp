@@ -47,6 +47,7 @@ constexpr const char* OverclockText =
     "for OHCI and UHCI Controllers in Windows 2000 or VIA Drivers for xHCI Controllers";
 constexpr const char* UnreadableFiltersText =
     "The LowerFilters list of this device could not be read, so it was left unchanged.";
+constexpr const char* DeviceGoneText = "The device is no longer in the list, so nothing was changed.";
 
 std::string LoadErrorQuestion(DWORD code, const std::string& systemText, const std::string& windowsDir) {
   const int length = std::snprintf(nullptr, 0, LoadErrorFormat, static_cast<int>(code), systemText.c_str(),
@@ -59,11 +60,44 @@ std::string LoadErrorQuestion(DWORD code, const std::string& systemText, const s
 
 }  // namespace
 
+void TfrmSetup::RunDeviceAction(void (TfrmSetup::*action)()) {
+  // One at a time: the boxes of one action keep the others out.
+  if (FInDeviceAction) return;
+  FInDeviceAction = true;
+  FChangedInAction = false;
+  Guard([&] { (this->*action)(); });
+  FInDeviceAction = false;
+  FActionDevices.reset();
+  if (FRefreshPending) {
+    FRefreshPending = false;
+    Guard([&] { RefreshDeviceList(); });
+  }
+}
+
+bool TfrmSetup::AskAboutDevice(TDevice*& device, const std::string& text, bool warning, bool defaultYes) {
+  return !AskUser(FHandle, text, warning, defaultYes) && FindActionDeviceAgain(device);
+}
+
+bool TfrmSetup::FindActionDeviceAgain(TDevice*& device) {
+  if (!FChangedInAction) return true;
+  FChangedInAction = false;
+  const std::string id = device->InstanceId;
+  auto fresh = std::make_unique<TDeviceList>(ComboItemIndex(cbDevices));
+  const int index = FindDeviceIndex(*fresh, id);
+  if (index < 0) {
+    ShowInfo(FHandle, DeviceGoneText, true);
+    return false;
+  }
+  device = fresh->GetDevice(index);
+  FActionDevices = std::move(fresh);
+  return true;
+}
+
 void TfrmSetup::cbFilterClick() {
   if (FUpdating) return;
   TDevice* device = GetSelectedDevice();
   const bool on = IsChecked(cbFilter);
-  if (on && !FilterChecksPass(*device)) {
+  if (on && !FilterChecksPass(device)) {
     UncheckFilter();
     return;
   }
@@ -80,21 +114,22 @@ void TfrmSetup::UncheckFilter() {
   SetChecked(cbFilter, false);
 }
 
-bool TfrmSetup::FilterChecksPass(TDevice& device) {
+bool TfrmSetup::FilterChecksPass(TDevice*& device) {
   const bool nt = IsNtPlatform();
-  if (nt && !IsServiceEnabled(ServiceName) && AskUser(FHandle, ServiceDisabledText, true, false)) return false;
+  if (nt && !IsServiceEnabled(ServiceName) && !AskAboutDevice(device, ServiceDisabledText, true, false))
+    return false;
   if (nt && !TestServiceLoading(ServiceName, true)) {
     ExplainLoadError();
     const DWORD code = GetLastError();
     const std::string systemText = LastErrorText();
-    if (AskUser(FHandle, LoadErrorQuestion(code, systemText, GetWindowsDir()), true, false)) return false;
+    if (!AskAboutDevice(device, LoadErrorQuestion(code, systemText, GetWindowsDir()), true, false)) return false;
   }
-  if (device.HasProblem() && AskUser(FHandle, ProblemText, true, false)) return false;
-  if (!device.QueryHubConnection() && AskUser(FHandle, NoInterruptText, false, false)) return false;
-  if (!device.IsKnownController()) {
+  if (device->HasProblem() && !AskAboutDevice(device, ProblemText, true, false)) return false;
+  if (!device->QueryHubConnection() && !AskAboutDevice(device, NoInterruptText, false, false)) return false;
+  if (!device->IsKnownController()) {
     const std::string text =
-        "Controller Driver \"" + device.GetControllerDevice()->GetDriverService() + UnknownControllerText;
-    if (AskUser(FHandle, text, false, false)) return false;
+        "Controller Driver \"" + device->GetControllerDevice()->GetDriverService() + UnknownControllerText;
+    if (!AskAboutDevice(device, text, false, false)) return false;
   }
   return true;
 }
@@ -119,7 +154,7 @@ void TfrmSetup::cbRateClick() {
   if (choice < 0) return;
   if (IsNtPlatform() && device->IsLowSpeed() && choice >= 1 && choice <= 3) {
     const uint32_t stored = device->GetRateIndex();
-    if ((stored == 0 || stored >= 4) && AskUser(FHandle, OverclockText, false, true)) {
+    if ((stored == 0 || stored >= 4) && !AskAboutDevice(device, OverclockText, false, true)) {
       TUpdating updating(FUpdating);
       ComboSetItemIndex(cbRate, static_cast<int>(stored));
       return;
@@ -129,12 +164,20 @@ void TfrmSetup::cbRateClick() {
   dgDevices.Repaint();
 }
 
+// Setup runs with administrator rights: the helper program and the INF files
+// are taken by full path from its own folder, never from the current one.
+void TfrmSetup::StartFromProgramFolder(const char* verb, const std::string& file, const std::string& parameters) {
+  const std::string folder = GetProgramFolder();
+  ShellExecuteA(FHandle, verb, PathInFolder(folder, file).c_str(), parameters.empty() ? nullptr : parameters.c_str(),
+                folder.c_str(), SW_SHOW);
+}
+
 void TfrmSetup::btnInstallClick() {
   const std::string inf = InfFileName(btnInstallTag, FWin81OrLater);
   if (IsWow64())
-    ShellExecuteA(FHandle, nullptr, HelperProgram, InstallHelperParameters(inf).c_str(), nullptr, SW_SHOW);
+    StartFromProgramFolder(nullptr, HelperProgram, InstallHelperParameters(inf));
   else
-    ShellExecuteA(FHandle, "install", inf.c_str(), nullptr, nullptr, SW_SHOW);
+    StartFromProgramFolder("install", inf, "");
 }
 
 void TfrmSetup::btnInstallMouseUp() {
@@ -142,7 +185,7 @@ void TfrmSetup::btnInstallMouseUp() {
   btnInstallTag = 1;
   SetCaption(btnInstall, "Un" + GetCaption(btnInstall));
   FHints.Change(btnInstall,
-                "Delete driver files and uninstall driver service (need POLLFLTU.INF to be in current directory).");
+                "Delete driver files and uninstall driver service (need POLLFLTU.INF to be in the program's folder).");
 }
 
 LRESULT CALLBACK TfrmSetup::InstallButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
@@ -154,11 +197,9 @@ LRESULT CALLBACK TfrmSetup::InstallButtonProc(HWND window, UINT message, WPARAM 
 }
 
 void TfrmSetup::btnApplyClick() {
-  DisableDeviceControls();
   TDevice* device = GetSelectedDevice();
   if (IsWow64())
-    ShellExecuteA(FHandle, nullptr, HelperProgram, RestartHelperParameters(device->InstanceId).c_str(), nullptr,
-                  SW_SHOW);
+    StartFromProgramFolder(nullptr, HelperProgram, RestartHelperParameters(device->InstanceId));
   else
     device->RestartDevice();
   FWait.RestartRequested();

@@ -1,9 +1,13 @@
 // The window's controls, their design layout, the panels' alignment, and
 // the layout fixed when the window is first shown.
+#include <algorithm>
+#include <climits>
+#include <initializer_list>
 #include <numeric>
 #include <stdexcept>
 
 #include "setup/FormRules.h"
+#include "setup/LibHelper.h"
 #include "setup/PngImage.h"
 #include "setup/SetupF.h"
 
@@ -32,12 +36,8 @@ enum TControlId : int {
 };
 
 int WindowPixelsPerInch(HWND window) {
-  using TGetDpiForWindow = UINT(WINAPI*)(HWND);
-  // Looked up by name: older systems lack it and report one resolution.
-  HMODULE user = GetModuleHandleA("user32.dll");
-  const auto getDpi = user ? reinterpret_cast<TGetDpiForWindow>(
-                                 reinterpret_cast<void (*)()>(GetProcAddress(user, "GetDpiForWindow")))
-                           : nullptr;
+  // Older systems lack it and report one resolution.
+  const auto getDpi = SystemProc<decltype(&::GetDpiForWindow)>("user32.dll", "GetDpiForWindow");
   if (getDpi) return static_cast<int>(getDpi(window));
   HDC dc = GetDC(window);
   const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
@@ -68,6 +68,25 @@ RECT BoundsInParent(HWND control) {
   GetWindowRect(control, &r);
   MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
   return r;
+}
+
+void SetWidth(HWND control, int width) {
+  const RECT r = BoundsInParent(control);
+  SetWindowPos(control, nullptr, 0, 0, width, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Controls of one row, left to right: one that its wider left neighbour
+// would overlap moves right, and so do those after it.
+void KeepRowClear(std::initializer_list<HWND> row) {
+  int right = INT_MIN;
+  for (HWND control : row) {
+    RECT r = BoundsInParent(control);
+    if (r.left < right) {
+      SetWindowPos(control, nullptr, right, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      r.right += right - r.left;
+    }
+    right = r.right;
+  }
 }
 
 void CentreOnScreen(HWND window) {
@@ -114,6 +133,8 @@ void TfrmSetup::CreateHead() {
   Label1 = CreateChild("STATIC", "Devices", SS_LEFT, pnlHEAD, idLabel, Box(184, 12, 39, 13), FLayout, FFont);
   btnAbout = CreateChild("BUTTON", "About", BS_PUSHBUTTON, pnlHEAD, idAbout, Box(858, 8, 90, 24), FLayout, FFont);
   FHints.Add(btnAbout, "About this software");
+  // Sized to its text in the form's font, which may be wider than designed.
+  SetWidth(Label1, TextWidth(Label1, FFont, GetCaption(Label1)));
 }
 
 void TfrmSetup::CreateFoot() {
@@ -127,8 +148,8 @@ void TfrmSetup::CreateFoot() {
   btnInstall = CreateChild("BUTTON", "Install Service", BS_PUSHBUTTON | WS_TABSTOP, pnlFOOT, idInstall,
                            Box(294, 8, 90, 24), FLayout, FFont);
   FHints.Add(btnInstall,
-             "Copy driver files and install driver service (need POLLFLT.INF & POLLFLT_AS.INF to be in current "
-             "directory).\rClick Right Mouse Button to uninstall service.");
+             "Copy driver files and install driver service (need POLLFLT.INF & POLLFLT_AS.INF to be in the "
+             "program's folder).\rClick Right Mouse Button to uninstall service.");
   SetWindowSubclass(btnInstall, InstallButtonProc, 1, reinterpret_cast<DWORD_PTR>(this));
   btnApply = CreateChild("BUTTON", "Restart", BS_PUSHBUTTON | WS_TABSTOP, pnlFOOT, idApply, Box(400, 8, 90, 24),
                          FLayout, FFont);
@@ -139,6 +160,13 @@ void TfrmSetup::CreateFoot() {
   btnClose = CreateChild("BUTTON", "Close", BS_PUSHBUTTON | WS_TABSTOP, pnlFOOT, idCloseButton,
                          Box(612, 8, 90, 24), FLayout, FFont);
   FHints.Add(btnClose, "Close Form.");
+  // The check box and the label sized to their text in the form's font
+  // (the box's mark and a gap beside the check box's), the controls after
+  // them moved right where they would overlap.
+  SetWidth(cbFilter,
+           TextWidth(cbFilter, FFont, GetCaption(cbFilter)) + GetSystemMetrics(SM_CXMENUCHECK) + FLayout.Scale(6));
+  SetWidth(Label2, TextWidth(Label2, FFont, GetCaption(Label2)));
+  KeepRowClear({cbFilter, cbRate, Label2, btnInstall, btnApply, btnCopyID, btnClose});
 }
 
 void TfrmSetup::CreateLogoPanel() {
@@ -179,11 +207,16 @@ void TfrmSetup::FormShow() {
     dgDevices.SetDefaultRowHeight(ScaleByDpi(dgDevices.DefaultRowHeight()));
     for (int c = 0; c < dgDevices.ColCount(); ++c) dgDevices.SetColWidth(c, ScaleByDpi(dgDevices.ColWidth(c)));
   }
-  RECT grid;
-  GetWindowRect(dgDevices.Handle(), &grid);
-  int total = (dgDevices.GridLineWidth() + 1) * (dgDevices.ColCount() - 1);
-  for (int c = 0; c < dgDevices.ColCount(); ++c) total += dgDevices.ColWidth(c);
-  dgDevices.SetColWidth(4, dgDevices.ColWidth(4) + (grid.right - grid.left) - total);
+  // A column is at least as wide as the fixed texts it shows, in the
+  // form's font, which may be wider than designed.
+  for (int c = 0; c < dgDevices.ColCount(); ++c) {
+    int widest = 0;
+    for (const std::string& text : ColumnFixedTexts(c))
+      widest = std::max(widest, TextWidth(dgDevices.Handle(), FFont, text) + 2 * CellTextMargin);
+    if (widest > dgDevices.ColWidth(c)) dgDevices.SetColWidth(c, widest);
+  }
+  // Column 4 takes the rest: the last column ends at the client edge.
+  dgDevices.SetColWidth(4, dgDevices.ColWidth(4) + dgDevices.ClientWidth() - dgDevices.ColumnsWidth());
   const RECT close = BoundsInParent(btnClose);
   const int needed = BoundsInParent(pnlFOOT).left + close.right + (close.bottom - close.top);
   client = ClientRect(FHandle);
@@ -204,6 +237,8 @@ void TfrmSetup::FormShow() {
 }
 
 namespace {
+
+static_assert(sizeof(BITMAPINFOHEADER) == 40);
 
 // The picture over the panel's face colour, as the image control shows it.
 HBITMAP BitmapOverFace(const TPngImage& image) {

@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <vector>
@@ -15,7 +16,7 @@ namespace {
 constexpr UINT WM_REPORT_DRAW_ERROR = WM_APP + 1;
 constexpr const char* RestartTimeoutText =
     "Device doesn't restart after 10 seconds, you probably have some problem in your system like running Setup "
-    "without Admin rights or you run Setup with current folder without Helper module (KIVA64.EXE) on x64 system "
+    "without Admin rights or you run Setup from a folder without Helper module (KIVA64.EXE) on x64 system "
     "(possibly from archive directly without unzipping?) or AV is preventing executing of Helper module or "
     "something holds this device opened (uses it). You can try to disconnect and then reconnect device or reboot "
     "system.";
@@ -23,6 +24,12 @@ constexpr const char* RestartTimeoutText =
 COLORREF ToColorRef(uint32_t colour) { return static_cast<COLORREF>(colour & 0xFFFFFF); }
 
 }  // namespace
+
+int FindDeviceIndex(const TDeviceList& devices, const std::string& instanceId) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < devices.Count(); ++i) ids.push_back(devices.GetDevice(i)->InstanceId);
+  return FindDeviceRow(ids, instanceId);
+}
 
 void TfrmSetup::Register(HINSTANCE instance) {
   WNDCLASSA form{};
@@ -63,6 +70,8 @@ LRESULT TfrmSetup::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       Guard([&] { FormCreate(); });
       return 0;
     case WM_SIZE: AlignPanels(); return 0;
+    // The form's font, which its controls and the grid are given.
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(FFont);
     case WM_COMMAND:
       // Escape arrives as IDCANCEL without a control: the Cancel button's press.
       if (!lParam && LOWORD(wParam) == IDCANCEL) {
@@ -79,10 +88,7 @@ LRESULT TfrmSetup::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
       if (wParam == tmrDeviceChange->Id()) Guard([&] { tmrDeviceChangeTimer(); });
       return 0;
-    case WM_REPORT_DRAW_ERROR:
-      FDrawErrorPending = false;
-      ShowException(FLastDrawError);
-      return 0;
+    case WM_REPORT_DRAW_ERROR: ReportDrawErrors(); return 0;
     case WM_DPICHANGED: {
       const auto* suggested = reinterpret_cast<const RECT*>(lParam);
       SetWindowPos(FHandle, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
@@ -105,16 +111,16 @@ LRESULT TfrmSetup::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void TfrmSetup::Command(HWND control, WORD code) {
   if (code == BN_CLICKED) {
-    if (control == cbFilter) return Guard([&] { cbFilterClick(); });
+    if (control == cbFilter) return RunDeviceAction(&TfrmSetup::cbFilterClick);
     if (control == btnInstall) return Guard([&] { btnInstallClick(); });
-    if (control == btnApply) return Guard([&] { btnApplyClick(); });
+    if (control == btnApply) return RunDeviceAction(&TfrmSetup::btnApplyClick);
     if (control == btnCopyID) return Guard([&] { btnCopyIDClick(); });
     if (control == btnAbout) return Guard([&] { btnAboutClick(); });
     if (control == imgLogo) return Guard([&] { imgLogoClick(); });
     if (control == btnClose) return Guard([&] { btnCloseClick(); });
   }
   if (code == CBN_SELCHANGE && control == cbDevices) return Guard([&] { cbDevicesClick(); });
-  if (code == CBN_SELCHANGE && control == cbRate) return Guard([&] { cbRateClick(); });
+  if (code == CBN_SELCHANGE && control == cbRate) return RunDeviceAction(&TfrmSetup::cbRateClick);
 }
 
 void TfrmSetup::Guard(const std::function<void()>& handler) {
@@ -184,54 +190,75 @@ TDevice* TfrmSetup::DeviceAt(int row) const { return FDevices->GetDevice(row); }
 
 TDevice* TfrmSetup::GetSelectedDevice() const { return DeviceAt(GetSelectedRow()); }
 
-void TfrmSetup::SetDeviceControls(bool enabled) {
-  for (HWND control : {dgDevices.Handle(), cbFilter, cbRate, btnApply, btnCopyID}) EnableWindow(control, enabled);
+void TfrmSetup::UpdateDeviceControls() {
+  const bool idle = !FWait.TimerEnabled();
+  EnableWindow(dgDevices.Handle(), idle && FDeviceCount > 0);
+  for (HWND control : {cbFilter, cbRate, btnApply, btnCopyID}) EnableWindow(control, idle && FDeviceShown);
 }
-
-void TfrmSetup::EnableDeviceControls() { SetDeviceControls(true); }
-void TfrmSetup::DisableDeviceControls() { SetDeviceControls(false); }
 
 void TfrmSetup::ShowDeviceSettings(int row) {
   if (row >= FDeviceCount) return;
-  TDevice* device = DeviceAt(row);
-  TUpdating updating(FUpdating);
-  SetChecked(cbFilter, device->HasPollFilter());
-  ComboClear(cbRate);
-  ComboAddAll(cbRate, RateItems(device->IsHighSpeed(), device->IsLowSpeed()));
-  ComboSetItemIndex(cbRate, static_cast<int>(device->GetRateIndex()));
+  FDeviceShown = false;
+  try {
+    TDevice* device = DeviceAt(row);
+    TUpdating updating(FUpdating);
+    SetChecked(cbFilter, device->HasPollFilter());
+    ComboClear(cbRate);
+    ComboAddAll(cbRate, RateItems(device->IsHighSpeed(), device->IsLowSpeed()));
+    ComboSetItemIndex(cbRate, static_cast<int>(device->GetRateIndex()));
+    FDeviceShown = true;
+  } catch (...) {
+    ClearDeviceSettings();
+    UpdateDeviceControls();
+    throw;
+  }
+  UpdateDeviceControls();
 }
 
-void TfrmSetup::ApplyTimer() { tmrDeviceChange->Set(FWait.TimerEnabled(), FWait.Interval()); }
+void TfrmSetup::ClearDeviceSettings() {
+  TUpdating updating(FUpdating);
+  SetChecked(cbFilter, false);
+  ComboSetItemIndex(cbRate, 0);
+}
+
+void TfrmSetup::ApplyTimer() {
+  tmrDeviceChange->Set(FWait.TimerEnabled(), FWait.Interval());
+  UpdateDeviceControls();
+}
 
 void TfrmSetup::RefreshDeviceList() {
+  if (FInDeviceAction) {
+    FRefreshPending = true;
+    return;
+  }
   if (FDeviceCount > 0) FSelectedId = GetSelectedDevice()->InstanceId;
   FDevices.reset();
   FDeviceCount = 0;
+  FDeviceShown = false;
   FWait.Refreshed();
-  FLastDrawError.clear();
+  FDrawErrorsSeen.clear();
   try {
     FDevices = std::make_unique<TDeviceList>(ComboItemIndex(cbDevices));
   } catch (...) {
     // Enumeration fails while devices come and go: try again shortly.
     FDevices = TDeviceList::CreateEmpty();
     FWait.EnumerationFailed();
-    ApplyTimer();
   }
+  ApplyTimer();
   FDeviceCount = FDevices->Count();
   dgDevices.SetRowCount(dgDevices.FixedRows() + (FDeviceCount > 0 ? FDeviceCount : 1));
   if (FDeviceCount == 0) {
-    DisableDeviceControls();
-    TUpdating updating(FUpdating);
-    SetChecked(cbFilter, false);
-    ComboSetItemIndex(cbRate, 0);
+    ClearDeviceSettings();
   } else {
-    EnableDeviceControls();
-    std::vector<std::string> ids;
-    for (int i = 0; i < FDeviceCount; ++i) ids.push_back(DeviceAt(i)->InstanceId);
-    const int row = FindDeviceRow(ids, FSelectedId);
-    if (row >= 0) SelectRow(row);
-    ShowDeviceSettings(GetSelectedRow());
+    const int row = FindDeviceIndex(*FDevices, FSelectedId);
+    // A row the cursor moves to shows its settings on the way; a selection
+    // that fails is reported and the list stands.
+    if (row >= 0 && row != GetSelectedRow())
+      SelectRow(row);
+    else
+      Guard([&] { ShowDeviceSettings(GetSelectedRow()); });
   }
+  UpdateDeviceControls();
   dgDevices.Repaint();
 }
 
@@ -261,23 +288,36 @@ void TfrmSetup::dgDevicesDrawCell(HDC canvas, int col, int row, const RECT& rect
       if (brush) DeleteObject(brush);
     }
   }
-  ExtTextOutA(canvas, rect.left + 3, rect.top + 3, ETO_CLIPPED, &rect, text.c_str(), static_cast<UINT>(text.size()),
-              nullptr);
+  ExtTextOutA(canvas, rect.left + CellTextMargin, rect.top + CellTextMargin, ETO_CLIPPED, &rect, text.c_str(),
+              static_cast<UINT>(text.size()), nullptr);
 }
 
-// Reported once per device list, after the paint: a box shown while the grid
-// paints would be painted over and raised again on every repaint.
+// Each message reported once per device list, after the paint: a box shown
+// while the grid paints would be painted over and raised again on every
+// repaint.
 void TfrmSetup::dgDevicesDrawError(const std::string& message) {
-  if (message == FLastDrawError) return;
-  FLastDrawError = message;
+  if (std::find(FDrawErrorsSeen.begin(), FDrawErrorsSeen.end(), message) != FDrawErrorsSeen.end()) return;
+  FDrawErrorsSeen.push_back(message);
+  FDrawErrorsToReport.push_back(message);
   if (!FDrawErrorPending) PostMessageA(FHandle, WM_REPORT_DRAW_ERROR, 0, 0);
   FDrawErrorPending = true;
 }
 
+// One box after the other; messages that come while a box is open join the
+// queue.
+void TfrmSetup::ReportDrawErrors() {
+  while (!FDrawErrorsToReport.empty()) {
+    const std::string message = FDrawErrorsToReport.front();
+    FDrawErrorsToReport.pop_front();
+    ShowException(message);
+  }
+  FDrawErrorPending = false;
+}
+
 void TfrmSetup::WMDeviceChange() {
+  if (FInDeviceAction) FChangedInAction = true;
   FWait.Notification();
   ApplyTimer();
-  DisableDeviceControls();
 }
 
 void TfrmSetup::tmrDeviceChangeTimer() {
@@ -288,7 +328,8 @@ void TfrmSetup::tmrDeviceChangeTimer() {
     return;
   }
   MessageBoxA(FHandle, RestartTimeoutText, " Error!!!", MB_OK | MB_ICONERROR);
-  EnableDeviceControls();
+  // A change or a refresh while the box was open has had its say.
+  UpdateDeviceControls();
 }
 
 void TfrmSetup::cbDevicesClick() { RefreshDeviceList(); }

@@ -43,6 +43,8 @@ HWND CreateChild(const char* className, const std::string& text, DWORD style, HW
 
 void SetCaption(HWND control, const std::string& text);
 std::string GetCaption(HWND control);
+// The width of a text drawn in that font on the window.
+int TextWidth(HWND window, HFONT font, const std::string& text);
 
 // Combo box (drop-down list) helpers.
 void ComboClear(HWND combo);

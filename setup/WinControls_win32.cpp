@@ -4,6 +4,12 @@
 
 #include <vector>
 
+#include "setup/WinHandles.h"
+
+// Version 6 of the common controls: the tool record with its reserved field.
+static_assert(sizeof(TTTOOLINFOA) == SizeFor32Or64(48, 72));
+static_assert(sizeof(INITCOMMONCONTROLSEX) == 8);
+
 namespace {
 
 // Notifications of the panel's children go to the form, which owns every
@@ -99,6 +105,16 @@ std::string GetCaption(HWND control) {
   std::vector<char> text(static_cast<size_t>(GetWindowTextLengthA(control)) + 1, '\0');
   GetWindowTextA(control, text.data(), static_cast<int>(text.size()));
   return text.data();
+}
+
+int TextWidth(HWND window, HFONT font, const std::string& text) {
+  HDC dc = GetDC(window);
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE size{};
+  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(window, dc);
+  return size.cx;
 }
 
 void ComboClear(HWND combo) { SendMessageA(combo, CB_RESETCONTENT, 0, 0); }

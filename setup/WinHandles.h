@@ -5,6 +5,13 @@
 #include <setupapi.h>
 #include <winsvc.h>
 
+#include <cstddef>
+
+// A record size as the 32-bit program (the one shipped) and the 64-bit one
+// (the one the tests run) must have it: the system checks sizes passed in
+// cbSize, so each such record is pinned for both.
+constexpr size_t SizeFor32Or64(size_t size32, size_t size64) { return sizeof(void*) == 4 ? size32 : size64; }
+
 class TRegKey {
  public:
   explicit TRegKey(HKEY key = nullptr) : FKey(key == INVALID_HANDLE_VALUE ? nullptr : key) {}

@@ -39,6 +39,12 @@ struct TClockedWait {
     wait.RestartRequested();
     Apply();
   }
+  // A refresh the window makes of its own (a new filter chosen).
+  void Refresh(uint64_t t) {
+    At(t);
+    wait.Refreshed();
+    Apply();
+  }
 };
 
 TEST(SetupDeviceChangeWait, QuietForOneSecondAfterTheLastNotification) {
@@ -83,6 +89,30 @@ TEST(SetupDeviceChangeWait, ARestartRequestForgetsEarlierNotifications) {
   c.At(20000);
   ASSERT_EQ(c.fired.size(), 1u);
   EXPECT_EQ(c.fired[0].second, TWaitAction::ReportTimeout);
+}
+
+// Only a restart that Setup started may time out: a refresh of the window's
+// own, during any wait, ends that wait.
+TEST(SetupDeviceChangeWait, ARefreshOfTheWindowsOwnEndsTheWait) {
+  struct Case {
+    const char* name;
+    void (*start)(TClockedWait&);
+  } cases[] = {
+      {"a notification's quiet second", [](TClockedWait& c) { c.Notify(0); }},
+      {"a failed enumeration's retry", [](TClockedWait& c) {
+         c.wait.EnumerationFailed();
+         c.Apply();
+       }},
+      {"a restart's ten seconds", [](TClockedWait& c) { c.Restart(0); }},
+  };
+  for (const Case& k : cases) {
+    TClockedWait c;
+    k.start(c);
+    c.Refresh(400);
+    EXPECT_FALSE(c.wait.TimerEnabled()) << k.name;
+    c.At(60000);
+    EXPECT_TRUE(c.fired.empty()) << k.name;
+  }
 }
 
 TEST(SetupDeviceChangeWait, FailedEnumerationRetriesEveryTwoSeconds) {

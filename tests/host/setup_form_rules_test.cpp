@@ -107,6 +107,17 @@ TEST(SetupFormRules, GridCellTexts) {
   EXPECT_EQ(std::string(ColumnHeaders[4]), "Child Name(s)");
 }
 
+TEST(SetupFormRules, ColumnsFitTheirFixedTexts) {
+  using L = std::vector<std::string>;
+  EXPECT_EQ(ColumnFixedTexts(0), L{"Device Name"}) << "device names vary: the designed width stands";
+  EXPECT_EQ(ColumnFixedTexts(1), (L{"Filter?", "No", "Yes"}));
+  EXPECT_EQ(ColumnFixedTexts(2), (L{"Rate", "Default", "1000", "500", "250", "125", "62", "31", "Default", "8000",
+                                    "4000", "2000", "1000", "500", "250"}))
+      << "every text of the rate column, at any speed";
+  EXPECT_EQ(ColumnFixedTexts(3), L{"bInterval"});
+  EXPECT_EQ(ColumnFixedTexts(5), L{"Controller Name"});
+}
+
 TEST(SetupFormRules, RowColourProblemBeforeInterrupts) {
   TFakeDevice d;
   d.problem = true;

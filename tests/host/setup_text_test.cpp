@@ -1,4 +1,4 @@
-// bInterval range text, driver path normalisation and system message trimming.
+// bInterval range text, driver and program paths, system message trimming.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -37,6 +37,25 @@ TEST(LibText, DriverFullPath) {
   EXPECT_EQ(DriverFullPathFor("\\SystemRoot\\a\\b.sys", win), "C:\\windows\\a\\b.sys");
   EXPECT_EQ(DriverFullPathFor("\\Device\\x.sys", win), "\\Device\\x.sys");
   EXPECT_EQ(DriverFullPathFor("", win), "");
+}
+
+// The helper program and the INF files are taken from Setup's own folder.
+TEST(LibText, FilesBesideTheProgram) {
+  struct Case {
+    const char* program;
+    const char* folder;
+    const char* helper;
+  } cases[] = {
+      {"C:\\Program Files\\POLLFLT\\Setup.exe", "C:\\Program Files\\POLLFLT",
+       "C:\\Program Files\\POLLFLT\\KIVA64.EXE"},
+      {"C:\\Setup.exe", "C:\\", "C:\\KIVA64.EXE"},
+      {"\\\\server\\share\\Setup.exe", "\\\\server\\share", "\\\\server\\share\\KIVA64.EXE"},
+      {"Setup.exe", "", "KIVA64.EXE"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FolderOfPath(c.program), c.folder) << c.program;
+    EXPECT_EQ(PathInFolder(FolderOfPath(c.program), "KIVA64.EXE"), c.helper) << c.program;
+  }
 }
 
 TEST(LibText, SystemMessageTrim) {

@@ -20,11 +20,7 @@ class SetupDevices : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     bench = new TSetupBench("setup-devices");
-    bench->ImportReg("tree.reg", DeviceTreeReg(read_text_file(source_dir() + "/tests/data/setup/devices.txt")));
-    bench->ImportReg("hub.reg", HubReg());
-    const TProbeOutput out = bench->Probe({"svc-install", "padhub", "\\??\\" + bench->WinPath("padhub.sys"), "3", "+",
-                                           "svc-test", "padhub", "0"});
-    ASSERT_EQ(out["running"], "1") << out.raw;
+    ASSERT_EQ(SetUpDeviceTree(*bench), "");
   }
   static void TearDownTestSuite() {
     delete bench;
@@ -115,11 +111,11 @@ TEST_F(SetupDevices, HubQueryThroughTheStandInHubDriver) {
 }
 
 TEST_F(SetupDevices, HubWithoutTheExControlFallsBackToTheLowSpeedFlag) {
-  bench->Shell("wine64 reg add 'HKLM\\Software\\PadfeedStandins\\Hub' /v NoEx /t REG_DWORD /d 1 /f");
+  ASSERT_TRUE(bench->Reg("add 'HKLM\\Software\\PadfeedStandins\\Hub' /v NoEx /t REG_DWORD /d 1 /f"));
   const TProbeOutput mouse = Show(5, Mouse, {"speed", "range"});
   const TProbeOutput keyboard = Show(5, Keyboard, {"speed"});
   const TProbeOutput composite = Show(5, Composite, {"speed"});
-  bench->Shell("wine64 reg add 'HKLM\\Software\\PadfeedStandins\\Hub' /v NoEx /t REG_DWORD /d 0 /f");
+  EXPECT_TRUE(bench->Reg("add 'HKLM\\Software\\PadfeedStandins\\Hub' /v NoEx /t REG_DWORD /d 0 /f"));
   EXPECT_EQ(mouse["speed"], "0");
   EXPECT_EQ(mouse["range"], "10");
   EXPECT_EQ(keyboard["speed"], "1");
@@ -152,7 +148,7 @@ TEST_F(SetupDevices, RateOverrideInTheDriverKey) {
   EXPECT_EQ(bench->ShellOut("wine64 reg query '" + HidClassKey + "0901' /v bInterval").find("bInterval"),
             std::string::npos);
   // A value of 2 bytes is no override.
-  bench->Shell("wine64 reg add '" + HidClassKey + "0901' /v bInterval /t REG_BINARY /d 0300 /f");
+  ASSERT_TRUE(bench->Reg("add '" + HidClassKey + "0901' /v bInterval /t REG_BINARY /d 0300 /f"));
   EXPECT_EQ(Show(5, Mouse, {"raw", "ratetext"})["ratetext"], "Default");
 }
 
@@ -195,7 +191,7 @@ TEST_F(SetupDevices, LowerFiltersLongerThanTheFirstBufferKeepEveryEntry) {
   std::ostringstream reg;
   reg << "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\"
       << Composite << "]\n\"LowerFilters\"=" << MultiSz(many) << "\n";
-  bench->ImportReg("many.reg", reg.str());
+  ASSERT_TRUE(bench->ImportReg("many.reg", reg.str()));
   ASSERT_EQ(Show(5, Composite, {"filters"})["filters"].size(), expected.size() - 8) << "imported";
   const TProbeOutput out = bench->Probe({"setfilter", "5", Composite, "1", "+", "show", "5", Composite, "filters"});
   EXPECT_EQ(out["filters"], expected);
@@ -259,7 +255,7 @@ TEST_F(SetupDevices, FailingLookupsRaiseTheStepName) {
   const std::string tree = "device " + orphan + "\n" + usbClass + "DeviceDesc Orphan\nParent USB\\GONE\\1\niface " +
                            "{a5dcbf10-6530-11d2-901f-00c04fb951ed}\n\ndevice " + lost + "\n" + usbClass +
                            "DeviceDesc Lost Function\nParent USB\\GONE\\2\n";
-  bench->ImportReg("orphans.reg", DeviceTreeReg(tree));
+  ASSERT_TRUE(bench->ImportReg("orphans.reg", DeviceTreeReg(tree)));
   const TProbeOutput dev = Show(5, orphan, {"parent", "controller", "interrupt", "interrupt", "speed"});
   const TProbeOutput all = bench->Probe({"list", "6"});
   const TProbeOutput interrupts = bench->Probe({"list", "4"});

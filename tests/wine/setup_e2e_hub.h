@@ -58,4 +58,15 @@ inline std::string HubReg() {
   return reg.str();
 }
 
+// The fake device tree and the hub's answers imported, the stand-in hub
+// driver started: empty when all went well, else what failed.
+inline std::string SetUpDeviceTree(const TSetupBench& bench) {
+  const std::string tree = read_text_file(source_dir() + "/tests/data/setup/devices.txt");
+  if (!bench.ImportReg("tree.reg", DeviceTreeReg(tree))) return "tree.reg not imported";
+  if (!bench.ImportReg("hub.reg", HubReg())) return "hub.reg not imported";
+  const TProbeOutput out = bench.Probe({"svc-install", "padhub", "\\??\\" + bench.WinPath("padhub.sys"), "3", "+",
+                                        "svc-test", "padhub", "0"});
+  return out["running"] == "1" ? std::string() : "the hub driver did not start: " + out.raw;
+}
+
 }  // namespace setup_e2e

@@ -7,12 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -128,7 +130,7 @@ class TSetupBench {
     Shell("wineserver -k");
     fs::remove_all(prefix_);
     Shell("wine64 wineboot --init");
-    Shell("wineserver -w");
+    StartServer();
     const std::string standins = win64_dir() + "/tests/standins/";
     for (const char* f : {"setup_probe/setup_probe.exe", "cfgmgr32/cfgmgr32.dll", "setup_drivers/padhub.sys",
                           "setup_drivers/pollflt.sys"})
@@ -136,6 +138,16 @@ class TSetupBench {
                     fs::copy_options::overwrite_existing);
   }
   ~TSetupBench() { Shell("wineserver -k"); }
+
+  // The prefix's server, from when the one running now has ended, kept up
+  // for 5 minutes after the last program: with its usual 3 seconds it stops
+  // the prefix's services (the stand-in hub driver among them) in a pause
+  // that a loaded machine reaches between two steps. The bench's end stops
+  // it at once; a test killed midway leaves it for those 5 minutes only.
+  void StartServer() const {
+    Shell("wineserver -w");
+    Shell("wineserver -p300");
+  }
 
   const std::string& dir() const { return dir_; }
   const std::string& prefix() const { return prefix_; }
@@ -160,13 +172,21 @@ class TSetupBench {
     return out;
   }
 
-  // A failed import is tried again: reg.exe now and then fails to start
-  // while the prefix's services are busy.
-  void ImportReg(const std::string& name, const std::string& text) const {
-    write_text_file(dir_ + "/" + name, text);
-    const std::string line = "cd '" + dir_ + "' && " + EnvPrefix() + "wine64 reg import " + name + " >/dev/null 2>&1";
-    for (int attempt = 0; attempt < 3 && std::system(line.c_str()) != 0; ++attempt) {
+  // `wine64 reg ARGUMENTS`, tried again a few times when it fails: reg.exe
+  // now and then fails to start while the prefix's services are busy. False
+  // when it never succeeded.
+  bool Reg(const std::string& arguments) const {
+    const std::string line = "cd '" + dir_ + "' && " + EnvPrefix() + "wine64 reg " + arguments + " >/dev/null 2>&1";
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(250 * attempt));
+      if (std::system(line.c_str()) == 0) return true;
     }
+    return false;
+  }
+
+  bool ImportReg(const std::string& name, const std::string& text) const {
+    write_text_file(dir_ + "/" + name, text);
+    return Reg("import " + name);
   }
 
   TProbeOutput Probe(const std::vector<std::string>& args, double timeout = 60) const {
@@ -186,14 +206,18 @@ class TSetupBench {
     return env;
   }
 
-  // Runs a program of the test folder; its key=value lines.
+  // Runs a program of the test folder; its key=value lines. A run that
+  // failed without a word was a program that did not start (as reg.exe,
+  // now and then, while the prefix's services are busy): it is tried again.
   TProbeOutput Run(const std::string& exe, const std::vector<std::string>& args, double timeout = 60) const {
     WineCommand cmd;
     cmd.exe = dir_ + "/" + exe;
     cmd.args = args;
     cmd.env = Env();
     cmd.timeout_s = timeout;
-    const WineResult r = wine_run(cmd);
+    WineResult r = wine_run(cmd);
+    for (int attempt = 0; attempt < 2 && !r.timed_out && r.exit_code != 0 && r.out.empty() && r.err.empty(); ++attempt)
+      r = wine_run(cmd);
     TProbeOutput out;
     out.exit_code = r.exit_code;
     out.raw = r.out + r.err;
@@ -246,10 +270,13 @@ class TXvfb {
       _exit(127);
     }
     close(fds[1]);
-    char number[16] = {};
-    const ssize_t n = read(fds[0], number, sizeof number - 1);
+    // The server writes the number and the line's end in two writes, and
+    // dies when the second finds the pipe closed: read the whole line.
+    std::string number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
     close(fds[0]);
-    if (n > 0) display_ = ":" + std::to_string(std::atoi(number));
+    if (!number.empty()) display_ = ":" + std::to_string(std::atoi(number.c_str()));
   }
   ~TXvfb() {
     if (pid_ > 0) {

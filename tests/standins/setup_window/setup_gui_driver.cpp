@@ -3,7 +3,8 @@
 //   form SECS | state | click CAPTION | rclick CAPTION | filter INDEX |
 //   rate INDEX | key down|up|escape|return | answer CAPTION IDYES|IDNO|IDOK SECS |
 //   nobox CAPTION SECS | devicechange | enabled CAPTION 0|1 SECS |
-//   copyid SECS | clip | logo | close | gone SECS
+//   copyid SECS | clip | logo | close | gone SECS | box CAPTION SECS |
+//   sendchange | changewait | gridink BANDHEIGHT | gridedge | inspect | shot PATH
 #include <windows.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "gui_find.h"
+#include "gui_pixels.h"
 
 namespace {
 
@@ -61,13 +63,79 @@ std::string ComboItems(HWND combo) {
 
 std::string Flag(bool b) { return b ? "1" : "0"; }
 
+// When this driver last pressed a button: the start of what a button began.
+ULONGLONG g_clickTick = 0;
+
+HWND Grid() { return FindControl("TDrawGrid", ""); }
+
+// Bounds of a window's client area on the screen.
+RECT ClientOnScreen(HWND window) {
+  RECT r{};
+  GetClientRect(window, &r);
+  MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+// A round trip through the window's thread: it has taken every message
+// that was due before this one.
+void RoundTrip() { SendMessageTimeoutA(FindForm(), WM_NULL, 0, 0, SMTO_NORMAL, 30000, nullptr); }
+
+// Sent, not posted: the window has counted the change when this returns.
+void SendDeviceChange() {
+  SendMessageTimeoutA(FindForm(), WM_DEVICECHANGE, 7 /* DBT_DEVNODES_CHANGED */, 0, SMTO_NORMAL, 30000, nullptr);
+}
+
+// The change is followed by the window's quiet second (its timer is then
+// due) and two round trips: the first lets the window take the due timer,
+// the second returns once the timer's work is done.
+void ChangeAndWait() {
+  SendDeviceChange();
+  Sleep(1200);
+  RoundTrip();
+  RoundTrip();
+  Emit("changed", "1");
+}
+
+// This driver's folder, with its closing backslash.
+std::string OwnFolder() {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  const std::string text = path;
+  return text.substr(0, text.find_last_of('\\') + 1);
+}
+
+// The inspection hook (setup_inspect.dll) on the window's thread, one
+// inspection asked of it, its lines passed on.
+void Inspect() {
+  HWND form = FindForm();
+  const std::string result = OwnFolder() + "inspect.txt";
+  DeleteFileA(result.c_str());
+  HMODULE dll = LoadLibraryA((OwnFolder() + "setup_inspect.dll").c_str());
+  const auto proc = reinterpret_cast<HOOKPROC>(reinterpret_cast<void (*)()>(GetProcAddress(dll, "InspectHook")));
+  HHOOK hook = proc ? SetWindowsHookExA(WH_GETMESSAGE, proc, dll, GetWindowThreadProcessId(form, nullptr)) : nullptr;
+  Emit("hooked", Flag(hook != nullptr));
+  PostMessageA(form, RegisterWindowMessageA("PadfeedSetupInspect"), 0, 0);
+  WaitFor(10, [&]() -> HWND {
+    return GetFileAttributesA(result.c_str()) != INVALID_FILE_ATTRIBUTES ? GetDesktopWindow() : nullptr;
+  });
+  if (hook) UnhookWindowsHookEx(hook);
+  if (FILE* f = std::fopen(result.c_str(), "rb")) {
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+      std::fputs(line, stdout);
+    }
+    std::fclose(f);
+    std::fflush(stdout);
+  }
+}
+
 void State() {
   HWND devices = FindComboByIndex(0), rate = FindComboByIndex(1);
   Emit("filterindex", std::to_string(SendMessageA(devices, CB_GETCURSEL, 0, 0)));
   Emit("checked", Flag(SendMessageA(Button("Filter On Device"), BM_GETCHECK, 0, 0) == BST_CHECKED));
   Emit("rateindex", std::to_string(SendMessageA(rate, CB_GETCURSEL, 0, 0)));
   Emit("rateitems", ComboItems(rate));
-  Emit("enabled.grid", Flag(IsWindowEnabled(FindControl("TDrawGrid", ""))));
+  Emit("enabled.grid", Flag(IsWindowEnabled(Grid())));
   Emit("enabled.filter", Flag(IsWindowEnabled(Button("Filter On Device"))));
   Emit("enabled.rate", Flag(IsWindowEnabled(rate)));
   Emit("enabled.apply", Flag(IsWindowEnabled(Button("Restart"))));
@@ -140,10 +208,15 @@ void Clip() {
 
 bool Run(const std::string& command, const TArgs& a) {
   if (command == "form") {
-    Emit("form", Flag(WaitFor(Seconds(a[0]), FindForm) != nullptr));
+    // Shown: created, laid out and filled.
+    Emit("form", Flag(WaitFor(Seconds(a[0]), [] {
+                        HWND form = FindForm();
+                        return form && IsWindowVisible(form) ? form : nullptr;
+                      }) != nullptr));
   } else if (command == "state") {
     State();
   } else if (command == "click") {
+    g_clickTick = GetTickCount64();
     Emit("clicked", Flag(PostMessageA(Button(a[0]), BM_CLICK, 0, 0)));
   } else if (command == "rclick") {
     HWND button = Button(a[0]);
@@ -153,11 +226,43 @@ bool Run(const std::string& command, const TArgs& a) {
     Select(FindComboByIndex(command == "filter" ? 0 : 1), std::atoi(a[0].c_str()));
   } else if (command == "key") {
     const WPARAM key = a[0] == "up" ? VK_UP : a[0] == "escape" ? VK_ESCAPE : a[0] == "return" ? VK_RETURN : VK_DOWN;
-    PostMessageA(FindControl("TDrawGrid", ""), WM_KEYDOWN, key, 0);
+    PostMessageA(Grid(), WM_KEYDOWN, key, 0);
   } else if (command == "answer") {
     Answer(a);
   } else if (command == "nobox") {
     Emit("box", Flag(WaitFor(Seconds(a[1]), [&] { return FindBox(a[0]); }) != nullptr));
+  } else if (command == "box") {
+    const bool found = WaitFor(Seconds(a[1]), [&] { return FindBox(a[0]); }) != nullptr;
+    Emit("box", Flag(found));
+    Emit("afterclick", std::to_string(GetTickCount64() - g_clickTick));
+  } else if (command == "sendchange") {
+    SendDeviceChange();
+    const ULONGLONG sent = GetTickCount64();
+    Emit("enabled.copy", Flag(IsWindowEnabled(Button("Copy IDs"))));
+    Emit("aftersend", std::to_string(GetTickCount64() - sent));
+  } else if (command == "changewait") {
+    ChangeAndWait();
+  } else if (command == "gridink") {
+    RoundTrip();
+    UpdateWindow(Grid());
+    const TScreenPixels pixels = CaptureScreen(ClientOnScreen(Grid()));
+    for (int ink : InkPerBand(pixels, std::atoi(a[0].c_str()))) Emit("ink", std::to_string(ink));
+  } else if (command == "gridedge") {
+    // The grid's last pixel column in the header row: the header's edge
+    // when the columns reach it, the empty window colour when they end short.
+    RoundTrip();
+    UpdateWindow(Grid());
+    const TScreenPixels pixels = CaptureScreen(ClientOnScreen(Grid()));
+    const COLORREF empty = GetSysColor(COLOR_WINDOW);
+    const uint32_t emptyPixel = (GetRValue(empty) << 16) | (GetGValue(empty) << 8) | GetBValue(empty);
+    Emit("edge.empty", Flag(pixels.Width > 0 && pixels.At(pixels.Width - 1, 2) == emptyPixel));
+  } else if (command == "inspect") {
+    Inspect();
+  } else if (command == "shot") {
+    RoundTrip();
+    RECT r{};
+    GetWindowRect(FindForm(), &r);
+    Emit("shot", Flag(SavePng(CaptureScreen(r), a[0])));
   } else if (command == "logo") {
     Emit("clicked", Flag(PostMessageA(FindControl("TImage", ""), WM_LBUTTONUP, 0, MAKELPARAM(5, 5))));
   } else if (command == "devicechange") {

@@ -1,8 +1,9 @@
 // Setup's window as the 32-bit program runs on 64-bit Windows (under WOW64),
 // for the tests on a 64-bit Wine, where no 32-bit program runs: the window's
-// own code with imports replaced. IsWow64Process answers TRUE, and every
-// ShellExecuteA call is appended to shellexecute.log beside the program;
-// a web address is only recorded, anything else is then started as asked.
+// own code with imports replaced. IsWow64Process answers TRUE (unless
+// PADFEED_WOW64 is 0), and every ShellExecuteA call is appended to
+// shellexecute.log beside the program; a web address is only recorded,
+// anything else is then started as asked.
 // With PADFEED_LOWERFILTERS_ERROR set, reads of a device's LowerFilters
 // fail with that error code; with PADFEED_START_SERVICE_ERROR, so does every
 // service start.
@@ -80,8 +81,11 @@ void* Entry(Fn fn) {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   void* original = nullptr;
-  if (!PatchImport("kernel32.dll", "GetProcAddress", Entry(LookUp), &original)) return 90;
-  g_getProcAddress = reinterpret_cast<TGetProcAddress>(original);
+  const char* wow64 = std::getenv("PADFEED_WOW64");
+  if (!wow64 || std::string(wow64) != "0") {
+    if (!PatchImport("kernel32.dll", "GetProcAddress", Entry(LookUp), &original)) return 90;
+    g_getProcAddress = reinterpret_cast<TGetProcAddress>(original);
+  }
   if (!PatchImport("shell32.dll", "ShellExecuteA", Entry(RecordShellExecute), &original)) return 91;
   g_shellExecute = reinterpret_cast<TShellExecuteA>(original);
   if (const char* error = std::getenv("PADFEED_LOWERFILTERS_ERROR")) {
