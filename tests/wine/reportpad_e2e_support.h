@@ -230,7 +230,7 @@ class HidFeederTest : public FeederTest {
     c.exe = dir_ + "/hid_pipe_server.exe";
     c.args = {d.pipe, link ? d.link() : "-", to_windows_path(dir_ + "/" + d.pipe + ".script")};
     servers_.push_back(wine_start(c));
-    ASSERT_TRUE(wine_wait_for_text(servers_.back(), 60, "ready")) << wine_read_err(servers_.back());
+    ASSERT_TRUE(wine_wait_for_text(servers_.back(), 60, "ready")) << wine_describe(servers_.back());
   }
 
   std::vector<WineProcess> servers_;

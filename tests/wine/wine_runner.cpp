@@ -168,9 +168,26 @@ WineResult wine_run(const WineCommand& cmd) {
   return wine_wait(p);
 }
 
+bool wine_exited(const WineProcess& p, int* exit_code) {
+  if (p.pid <= 0) return true;
+  siginfo_t info{};
+  // WNOWAIT: the status stays for wine_wait to collect.
+  if (waitid(P_PID, static_cast<id_t>(p.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != p.pid)
+    return false;
+  if (exit_code) *exit_code = info.si_code == CLD_EXITED ? info.si_status : -1;
+  return true;
+}
+
+std::string wine_describe(const WineProcess& p) {
+  int code = 0;
+  const std::string state = wine_exited(p, &code) ? "ended with exit code " + std::to_string(code) : "still running";
+  return state + "; stdout: " + wine_read_out(p) + "; stderr: " + wine_read_err(p);
+}
+
 bool wine_wait_for_output(const WineProcess& p, double seconds, bool (*pred)(const std::string&)) {
   const auto t0 = std::chrono::steady_clock::now();
-  while (seconds_since(t0) < seconds) {
+  // A program that has ended writes nothing more: its output is final.
+  while (seconds_since(t0) < seconds && !wine_exited(p, nullptr)) {
     if (pred(wine_read_out(p))) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -179,7 +196,7 @@ bool wine_wait_for_output(const WineProcess& p, double seconds, bool (*pred)(con
 
 bool wine_wait_for_text(const WineProcess& p, double seconds, const std::string& needle) {
   const auto t0 = std::chrono::steady_clock::now();
-  while (seconds_since(t0) < seconds) {
+  while (seconds_since(t0) < seconds && !wine_exited(p, nullptr)) {
     if (wine_read_out(p).find(needle) != std::string::npos) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

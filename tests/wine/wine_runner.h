@@ -65,7 +65,12 @@ struct WineProcessGuard {
   WineProcess& process;
   ~WineProcessGuard() { wine_kill(process); }
 };
-// Polls until `pred(stdout so far)` holds or `seconds` pass.
+// The program has ended (its status is left for wine_wait); its exit code,
+// -1 when a signal ended it.
+bool wine_exited(const WineProcess& p, int* exit_code);
+// Whether it runs or how it ended, and what it wrote: for failure messages.
+std::string wine_describe(const WineProcess& p);
+// Polls until `pred(stdout so far)` holds, `seconds` pass or the program ends.
 bool wine_wait_for_output(const WineProcess& p, double seconds, bool (*pred)(const std::string&));
 bool wine_wait_for_text(const WineProcess& p, double seconds, const std::string& needle);
 
