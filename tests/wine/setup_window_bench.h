@@ -43,7 +43,7 @@ class TSetupWindowTest : public ::testing::Test {
     bench->StartServer();
     ASSERT_EQ(SetUpDeviceTree(*bench), "");
     bench->CopyIn(win64_dir() + "/setup/Setup.exe");
-    for (const char* f : {"setup_gui_driver.exe", "setup_inspect.dll", "setup_window_probe.exe", "KIVA64.exe"})
+    for (const char* f : {"setup_gui_driver.exe", "setup_window_hook.dll", "setup_window_probe.exe", "KIVA64.exe"})
       bench->CopyIn(win64_dir() + "/tests/standins/setup_window/" + f);
     for (const char* inf : {"pollflt_as.inf", "pollfltU.inf"})
       bench->CopyIn(source_dir() + "/tests/data/setup/" + inf);

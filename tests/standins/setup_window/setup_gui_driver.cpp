@@ -104,13 +104,13 @@ std::string OwnFolder() {
   return text.substr(0, text.find_last_of('\\') + 1);
 }
 
-// The inspection hook (setup_inspect.dll) on the window's thread, one
+// The inspection hook (setup_window_hook.dll) on the window's thread, one
 // inspection asked of it, its lines passed on.
 void Inspect() {
   HWND form = FindForm();
   const std::string result = OwnFolder() + "inspect.txt";
   DeleteFileA(result.c_str());
-  HMODULE dll = LoadLibraryA((OwnFolder() + "setup_inspect.dll").c_str());
+  HMODULE dll = LoadLibraryA((OwnFolder() + "setup_window_hook.dll").c_str());
   const auto proc = reinterpret_cast<HOOKPROC>(reinterpret_cast<void (*)()>(GetProcAddress(dll, "InspectHook")));
   HHOOK hook = proc ? SetWindowsHookExA(WH_GETMESSAGE, proc, dll, GetWindowThreadProcessId(form, nullptr)) : nullptr;
   Emit("hooked", Flag(hook != nullptr));
