@@ -8,7 +8,13 @@
 namespace {
 
 std::atomic<void (*)()> stop_action{nullptr};
-ShutdownLatch shutdown_latch;
+
+// Never destroyed: on console close wmain returns and the statics are torn
+// down while the handler's thread may still be waking from this latch.
+ShutdownLatch& shutdown_latch() {
+  static ShutdownLatch& latch = *new ShutdownLatch;
+  return latch;
+}
 
 // Below the five seconds Windows grants a handler on console close.
 constexpr std::chrono::milliseconds kCloseWait{4000};
@@ -16,7 +22,7 @@ constexpr std::chrono::milliseconds kCloseWait{4000};
 BOOL WINAPI console_ctrl_handler(DWORD event) {
   if (!console_event_stops(event)) return FALSE;
   if (void (*on_stop)() = stop_action.load()) on_stop();
-  if (console_event_waits_for_shutdown(event)) wait_for_latch(shutdown_latch, kCloseWait);
+  if (console_event_waits_for_shutdown(event)) wait_for_latch(shutdown_latch(), kCloseWait);
   return TRUE;
 }
 
@@ -27,4 +33,4 @@ void install_console_stop_handler(void (*on_stop)()) {
   SetConsoleCtrlHandler(console_ctrl_handler, TRUE);
 }
 
-void signal_shutdown_finished() { release_latch(shutdown_latch); }
+void signal_shutdown_finished() { release_latch(shutdown_latch()); }
