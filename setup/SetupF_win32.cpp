@@ -228,7 +228,10 @@ void TfrmSetup::ApplyTimer() {
 
 void TfrmSetup::RefreshDeviceList() {
   if (FInDeviceAction) {
+    // Due under a box: the list the action holds may be out of date, even
+    // when the change that made it due came before the action began.
     FRefreshPending = true;
+    FChangedInAction = true;
     return;
   }
   if (FDeviceCount > 0) FSelectedId = GetSelectedDevice()->InstanceId;

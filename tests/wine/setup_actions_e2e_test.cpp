@@ -150,6 +150,37 @@ TEST_F(SetupActions, ADeviceGoneDuringAQuestionIsSaidAndLeftAlone) {
   EXPECT_EQ(Close(), 0);
 }
 
+// The change comes just before the click; its quiet second ends under the
+// question box, so the refresh it brings waits for the answer, and the
+// action looks for its device again before it writes.
+TEST_F(SetupActions, ADeviceGoneJustBeforeTheQuestionIsSaidAfterIt) {
+  bench->Probe({"svc-delete", "pollflt"});
+  const std::string gone = "USB\\VID_F00D&PID_0000\\G1", warning = " Warning !!!";
+  bool tried = false;
+  for (int attempt = 0; attempt < 5 && !tried; ++attempt) {
+    ASSERT_TRUE(bench->ImportReg("gone.reg", UsbDeviceReg(gone, "Going", RootHub)));
+    Start({"usb", "0"});
+    ASSERT_EQ(Drive({"copyid", "30"})["id"], gone);
+    bench->RemoveUsbDevice(gone);
+    const TProbeOutput asked = Drive({"devicechange", "+", "click", "Filter On Device", "+", "box", warning, "20"});
+    ASSERT_EQ(asked["box"], "1");
+    if (std::stoi(asked["afterclick"]) > 700) {
+      // The box came too late to be sure the refresh had not run first.
+      Drive({"answer", warning, "IDNO", "20"});
+      EXPECT_EQ(Close(), 0);
+      continue;
+    }
+    tried = true;
+    Drive({"quietwait", "+", "answer", warning, "IDYES", "20"});
+    EXPECT_EQ(Drive({"answer", warning, "IDOK", "20"})["text"],
+              "The device is no longer in the list, so nothing was changed.");
+    EXPECT_EQ(Drive({"nobox", warning, "2"})["box"], "0") << "no further question";
+    EXPECT_EQ(Drive({"copyid", "30"})["id"], Mouse) << "the list without it";
+    EXPECT_EQ(Close(), 0);
+  }
+  EXPECT_TRUE(tried) << "the question box never came within 0.7 s of the click";
+}
+
 TEST_F(SetupActions, RestartWaitsForQuietNotificationsOrReportsTheTimeOut) {
   auto setProblem = [](const std::string& number) {
     EXPECT_TRUE(bench->Reg("add 'HKLM\\SYSTEM\\CurrentControlSet\\Enum\\" + Problem +

@@ -85,14 +85,18 @@ void SendDeviceChange() {
   SendMessageTimeoutA(FindForm(), WM_DEVICECHANGE, 7 /* DBT_DEVNODES_CHANGED */, 0, SMTO_NORMAL, 30000, nullptr);
 }
 
-// The change is followed by the window's quiet second (its timer is then
-// due) and two round trips: the first lets the window take the due timer,
-// the second returns once the timer's work is done.
-void ChangeAndWait() {
-  SendDeviceChange();
+// The window's quiet second after a change (its timer is then due) and two
+// round trips: the first lets the window take the due timer, the second
+// returns once the timer's work is done.
+void QuietSecond() {
   Sleep(1200);
   RoundTrip();
   RoundTrip();
+}
+
+void ChangeAndWait() {
+  SendDeviceChange();
+  QuietSecond();
   Emit("changed", "1");
 }
 
@@ -242,6 +246,9 @@ bool Run(const std::string& command, const TArgs& a) {
     Emit("aftersend", std::to_string(GetTickCount64() - sent));
   } else if (command == "changewait") {
     ChangeAndWait();
+  } else if (command == "quietwait") {
+    QuietSecond();
+    Emit("quiet", "1");
   } else if (command == "gridink") {
     RoundTrip();
     UpdateWindow(Grid());
