@@ -75,6 +75,11 @@ TEST_F(SetupWindow, OneFontThroughoutLabelsThatFitAndAGridWithoutSpareScrollBars
   for (const char* key : {"font.form", "font.grid", "font.Devices", "fits.Devices", "font.Selected Rate",
                           "fits.Selected Rate", "font.Filter On Device", "fits.Filter On Device"})
     EXPECT_EQ(inside[key], "1") << key << "\n" << inside.raw;
+  // What the grid really paints with: every cell text in the form's font,
+  // none of them cut off by its cell.
+  EXPECT_GT(std::stoi(inside["paint.texts"]), 8) << inside.raw;
+  EXPECT_EQ(inside["paint.otherfont"], "0") << inside.raw;
+  EXPECT_EQ(inside["paint.clipped"], "") << inside.raw;
   EXPECT_EQ(inside["scroll.v"], "0") << "all rows fit";
   EXPECT_EQ(inside["scroll.h"], "0") << "all columns fit";
   EXPECT_EQ(Drive({"gridedge"})["edge.empty"], "0") << "the last column reaches the grid's edge";

@@ -2,12 +2,15 @@
 // for (Wine does not pass WM_GETFONT between processes): a message hook that
 // the GUI driver sets on the window's thread. On the message
 // "PadfeedSetupInspect" it writes inspect.txt beside this DLL, key=value
-// lines: whether the form, the grid and the labels share one font, and
-// whether each label's text fits its width in that font.
+// lines: whether the form, the grid and the labels share one font, whether
+// each label's text fits its width in that font, and which font the grid
+// really paints its cells with and which cell texts it clips.
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
+
+#include "../setup_probe/import_patch.h"
 
 namespace {
 
@@ -36,6 +39,42 @@ HWND Find(HWND form, const char* className, const char* caption) {
 }
 
 std::string Flag(bool b) { return b ? "1" : "0"; }
+
+// What the grid's cell texts were drawn with, recorded while the import of
+// ExtTextOutA is pointed here for one repaint.
+struct TPaintRecord {
+  HFONT wanted = nullptr;
+  int texts = 0;
+  int otherFont = 0;
+  std::string clipped;
+};
+TPaintRecord g_paint;
+decltype(&ExtTextOutA) g_extTextOut = nullptr;
+
+BOOL WINAPI RecordExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT length,
+                             const INT* dx) {
+  ++g_paint.texts;
+  if (GetCurrentObject(dc, OBJ_FONT) != g_paint.wanted) ++g_paint.otherFont;
+  SIZE extent{};
+  GetTextExtentPoint32A(dc, text, static_cast<int>(length), &extent);
+  if ((options & ETO_CLIPPED) && rect && (x + extent.cx > rect->right || y + extent.cy > rect->bottom)) {
+    if (!g_paint.clipped.empty()) g_paint.clipped += '|';
+    g_paint.clipped.append(text, length);
+  }
+  return g_extTextOut(dc, x, y, options, rect, text, length, dx);
+}
+
+// The grid repainted now, on this thread, with its text calls recorded.
+void RecordGridPaint(HWND grid, HFONT wanted) {
+  g_paint = TPaintRecord{};
+  g_paint.wanted = wanted;
+  void* original = nullptr;
+  if (!PatchImport("gdi32.dll", "ExtTextOutA", reinterpret_cast<void*>(&RecordExtTextOut), &original)) return;
+  g_extTextOut = reinterpret_cast<decltype(&ExtTextOutA)>(original);
+  InvalidateRect(grid, nullptr, TRUE);
+  UpdateWindow(grid);
+  PatchImport("gdi32.dll", "ExtTextOutA", original);
+}
 
 std::string Inspect(HWND form) {
   std::string out;
@@ -71,6 +110,10 @@ std::string Inspect(HWND form) {
     emit("width." + name, std::to_string(text.cx + label.beside) + " of " + std::to_string(client.right));
   }
   if (grid) {
+    RecordGridPaint(grid, font);
+    emit("paint.texts", std::to_string(g_paint.texts));
+    emit("paint.otherfont", std::to_string(g_paint.otherFont));
+    emit("paint.clipped", g_paint.clipped);
     const auto style = static_cast<DWORD>(GetWindowLongPtrA(grid, GWL_STYLE));
     emit("scroll.v", Flag(style & WS_VSCROLL));
     emit("scroll.h", Flag(style & WS_HSCROLL));
