@@ -241,8 +241,9 @@ int32_t logical_value(uint32_t raw, const HidValueCaps& cap) {
 }
 
 uint32_t hat_direction(int32_t value, const HidValueCaps& cap) {
-  if (value < cap.logical_min || value > cap.logical_max) return 8;
-  return static_cast<uint32_t>(static_cast<int64_t>(value) - cap.logical_min);
+  if (cap.logical_max <= cap.logical_min || value < cap.logical_min || value > cap.logical_max) return 8;
+  const int64_t positions = static_cast<int64_t>(cap.logical_max) - cap.logical_min + 1;
+  return static_cast<uint32_t>((static_cast<int64_t>(value) - cap.logical_min) * 8 / positions);
 }
 
 int16_t scale_axis_i16(int32_t value, const HidValueCaps& cap) {
@@ -289,7 +290,14 @@ bool parse_report(const HidDeviceInfo& device, ControllerKind kind, const uint8_
     case kKindXinputVendor:
       return parse_generic_report(device, report, length, out) || parse_xinput_layout_report(report, length, out);
     default:
-      return parse_ds4_report(report, length, out) || parse_generic_report(device, report, length, out);
+      // Sony's other products send the DualShock 4 layout. A pad of another
+      // maker is read by its own description, and in that layout only when
+      // the description gives no X and Y (or there is none).
+      if (device.vendor_id == kSonyVendor)
+        return parse_ds4_report(report, length, out) || parse_generic_report(device, report, length, out);
+      if (parse_generic_report(device, report, length, out)) return true;
+      out = ControllerState{};
+      return parse_ds4_report(report, length, out);
   }
 }
 

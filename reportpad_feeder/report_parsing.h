@@ -45,8 +45,11 @@ const HidValueCaps* find_value_cap(const HidDeviceInfo& device, uint16_t usage_p
 // number of its bit size.
 int32_t logical_value(uint32_t raw, const HidValueCaps& cap);
 // The direction of a hat switch (0..7 clockwise from up) from its logical
-// value, counted from its logical minimum; a value outside the logical range
-// (a null state such as 8 of 0..7, or 0 of 1..8) is centred (8).
+// value. A hat's positions are spread evenly clockwise from up, starting at
+// its logical minimum, so a range of other than eight positions is scaled to
+// eight: a four-position hat 0..3 reads up, right, down, left. A value
+// outside the logical range (a null state such as 8 of 0..7, or 0 of 1..8),
+// or any value of a range without two positions, is centred (8).
 uint32_t hat_direction(int32_t value, const HidValueCaps& cap);
 // Wide logical ranges are computed in 64 bits, so no product overflows.
 int16_t scale_axis_i16(int32_t value, const HidValueCaps& cap);

@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* r = report.data();
   static const reportpad::HidDeviceInfo devices[] = {
       device(0x054C, 0x0CE6, false), device(0x054C, 0x0CE6, true), device(0x054C, 0x0DF2, false),
-      device(0x054C, 0x09CC, false), device(0x045E, 0x028E, false), device(0x1234, 0x5678, false)};
+      device(0x054C, 0x09CC, false), device(0x045E, 0x028E, false), device(0x054C, 0x0BA0, false),
+      device(0x1234, 0x5678, false)};
   reportpad::ControllerState s;
   reportpad::parse_dualsense_report(r, size, s, true);
   reportpad::parse_ds4_report(r, size, s);

@@ -78,8 +78,10 @@ TEST(ReportpadParsing, FixedLayoutsFromFixtureReports) {
        {.lx = -32768, .ly = 32767, .rx = 32767, .ry = -1, .lt = 192, .rt = 254, .up = 1, .a = 1, .b = 1, .x = 1,
         .y = 1, .lb = 1, .rb = 1, .l3 = 1}},
       {"xinput_layout_short", 0x045E, 0x028E, kUsb, false, {}},
-      // Any other pad with 10 bytes or more is read in the DualShock 4 layout.
+      // A pad of another maker without a description, and Sony's other
+      // products: the DualShock 4 layout.
       {"twenty_bytes", 0x1234, 0x0001, kUsb, true, {}},
+      {"twenty_bytes", 0x054C, 0x0BA0, kUsb, true, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.report);
@@ -177,6 +179,12 @@ TEST(ReportpadParsing, HatDirectionCountsFromTheLogicalMinimum) {
       {0, 0, 7, 0}, {7, 0, 7, 7}, {8, 0, 7, 8}, {15, 0, 7, 8},  // 8 and above: the null state
       {0, 1, 8, 8}, {1, 1, 8, 0}, {3, 1, 8, 2}, {8, 1, 8, 7},   // 0 is the null state
       {-1, 0, 7, 8}, {9, 1, 8, 8},
+      // Four positions: up, right, down, left.
+      {0, 0, 3, 0}, {1, 0, 3, 2}, {2, 0, 3, 4}, {3, 0, 3, 6}, {4, 0, 3, 8}, {-1, 0, 3, 8},
+      // Degrees: each direction an eighth of the circle from up.
+      {0, 0, 359, 0}, {90, 0, 359, 2}, {224, 0, 359, 4}, {359, 0, 359, 7}, {360, 0, 359, 8},
+      // A single position points nowhere.
+      {5, 5, 5, 8},
   };
   for (const auto& c : cases) {
     const HidValueCaps cap{1, false, 0x39, 0x39, c.min, c.max, 4};
@@ -252,6 +260,9 @@ TEST(ReportpadParsing, UsageBasedSubstitutesAndButtonsAsDpad) {
       {"hat 0 to 7 at its null state 8",
        "length 4\nvalue 1 30 8 8 0 255\nvalue 1 31 16 8 0 255\nvalue 1 39 24 4 0 7\n", "01808008",
        {.lx = 257, .ly = -257}},
+      {"four-position hat 0 to 3 at 1 is right",
+       "length 4\nvalue 1 30 8 8 0 255\nvalue 1 31 16 8 0 255\nvalue 1 39 24 2 0 3\n", "01808001",
+       {.lx = 257, .ly = -257, .right = 1}},
       {"no y axis", "length 3\nvalue 1 30 8 8 0 255\n", "0180", {.lx = 257}, false},
       {"empty logical range", "length 3\nvalue 1 30 8 8 5 5\nvalue 1 31 16 8 5 5\nvalue 1 32 16 8 9 9\n", "01ffff",
        {}},
@@ -281,6 +292,38 @@ TEST(ReportpadParsing, DispatchByKind) {
   ControllerState viausage;
   ASSERT_TRUE(parse_report(short_pad, kKindXinputVendor, eight.data(), eight.size(), viausage));
   EXPECT_EQ(viausage, s);
+  // A 20-byte report with X at 0xFF, Y at 0x80, hat 2 and button 1. By its
+  // description: right, A. In the DualShock 4 layout: the right stick far
+  // off and the d-pad up.
+  const Expected by_usages{.lx = 32767, .ly = -257, .right = 1, .a = 1};
+  const Expected by_ds4_layout{.lx = 32512, .rx = -32256, .ry = 32512, .up = 1};
+  const std::vector<uint8_t> twenty = bytes_from_hex("01ff800201000000000000000000000000000000");
+  const HidDescription described = parse_hid_description(
+      "length 20\nvalue 1 30 8 8 0 255\nvalue 1 31 16 8 0 255\nvalue 1 39 24 4 0 7\nbuttons 9 1 8 32\n");
+  const HidDescription without_y =
+      parse_hid_description("length 20\nvalue 1 30 8 8 0 255\nvalue 1 39 24 4 0 7\nbuttons 9 1 8 32\n");
+  const struct {
+    const char* name;
+    const HidDescription* description;  // none: no preparsed data
+    uint16_t vid, pid;
+    Expected state;
+  } twenty_byte_cases[] = {
+      {"another maker's pad, by its description", &described, 0x1234, 0x5678, by_usages},
+      {"another maker's pad without a description", nullptr, 0x1234, 0x5678, by_ds4_layout},
+      {"another maker's pad whose description lacks Y", &without_y, 0x1234, 0x5678, by_ds4_layout},
+      {"Sony's other product, though described", &described, 0x054C, 0x0BA0, by_ds4_layout},
+  };
+  for (const auto& c : twenty_byte_cases) {
+    SCOPED_TRACE(c.name);
+    HidDeviceInfo d = c.description ? device_from_description(*c.description) : HidDeviceInfo{};
+    d.vendor_id = c.vid;
+    d.product_id = c.pid;
+    d.kind = controller_kind_from_ids(c.vid, c.pid);
+    ASSERT_EQ(d.kind, kKindGeneric);
+    ControllerState out;
+    ASSERT_TRUE(parse_report(d, d.kind, twenty.data(), twenty.size(), out));
+    EXPECT_EQ(describe(out), describe(state_of(c.state)));
+  }
   // A DualSense without preparsed data still parses by its layout only.
   const auto& usb = reports.at("dualsense_usb");
   ControllerState ds;

@@ -45,12 +45,13 @@ class ReportpadReportsE2e : public HidFeederTest {
     EXPECT_NE(pad_log.find(kFirstReportAtRest), std::string::npos) << pad_log.substr(0, 400);
   }
 
-  // A pad described by HID usages (8-byte reports, report id 1, `fields`
-  // after it), named by --path.
+  // A pad of vendor 0x1234 described by HID usages (`length`-byte reports,
+  // report id 1, `fields` after it), named by --path.
   void play_described(const std::string& pipe, const std::string& fields, const std::string& rest,
-                      const std::string& moved, const std::string& expected) {
-    const FakeHid pad{"", pipe, "vid 1234\npid 5678\npage 1\nusage 5\nlength 8\n" + fields};
-    play(pad, false, rest, moved, {"--path", pad.pipe_path()}, expected);
+                      const std::string& moved, const std::string& expected, size_t length = 8) {
+    const FakeHid pad{"", pipe,
+                      "vid 1234\npid 5678\npage 1\nusage 5\nlength " + std::to_string(length) + "\n" + fields};
+    play(pad, false, padded(rest, length), padded(moved, length), {"--path", pad.pipe_path()}, expected);
   }
 };
 
@@ -94,6 +95,22 @@ TEST_F(ReportpadReportsE2e, ButtonsOverTwoCapabilities) {
 TEST_F(ReportpadReportsE2e, HatFromOneToEight) {
   // Moved: hat 3, right.
   play_described("reportpad_e2e_hat_1_8", kAxes + "value 1 39 24 4 1 8\n", "0180800000000000", "0180800300000000",
+                 "buttons=0008 lt=0 rt=0 lx=0 ly=0 rx=0 ry=0\n");
+}
+
+// A pad of another maker whose reports are long enough for the DualShock 4
+// layout is still read by its description. In that layout its state at rest
+// would hold the d-pad up and push the right stick off centre.
+TEST_F(ReportpadReportsE2e, AnotherMakersTwentyBytePadByItsDescription) {
+  // At rest: hat at its null state 8. Moved: button 1 and the hat at 2, right.
+  play_described("reportpad_e2e_twenty_bytes", kAxes + "value 1 39 24 4 0 7\nbuttons 9 1 8 32\n", "0180800800",
+                 "0180800201", "buttons=1008 lt=0 rt=0 lx=0 ly=0 rx=0 ry=0\n", 20);
+}
+
+// A hat of four positions, 0..3 clockwise from up, in a 4-bit field.
+TEST_F(ReportpadReportsE2e, FourPositionHat) {
+  // At rest: 8, outside the range. Moved: 1, right.
+  play_described("reportpad_e2e_hat_0_3", kAxes + "value 1 39 24 4 0 3\n", "0180800800000000", "0180800100000000",
                  "buttons=0008 lt=0 rt=0 lx=0 ly=0 rx=0 ry=0\n");
 }
 
