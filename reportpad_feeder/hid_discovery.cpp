@@ -40,7 +40,7 @@ ControllerKind controller_kind_from_ids(uint16_t vendor_id, uint16_t product_id)
   if (vendor_id == kSonyVendor && (product_id == 0x0CE6 || product_id == kDualSenseEdgeProduct))
     return kKindDualSense;
   if (vendor_id == kSonyVendor && (product_id == 0x05C4 || product_id == 0x09CC)) return kKindDualShock4;
-  if (vendor_id == 0x045E) return kKindXinputVendor;
+  if (vendor_id == kMicrosoftVendor) return kKindXinputVendor;
   return kKindGeneric;
 }
 

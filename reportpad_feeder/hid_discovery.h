@@ -44,6 +44,7 @@ constexpr ControllerKind kKindDualShock4 = 2;
 constexpr ControllerKind kKindXinputVendor = 3;
 
 constexpr uint16_t kSonyVendor = 0x054C;
+constexpr uint16_t kMicrosoftVendor = 0x045E;
 constexpr uint16_t kDualSenseEdgeProduct = 0x0DF2;
 
 struct HidDeviceInfo {

@@ -70,6 +70,22 @@ Axis read_axis(const HidDeviceInfo& device, uint16_t usage, const uint8_t* r, si
 
 bool is_trigger(const Axis& a) { return a.read && a.cap->logical_min >= 0; }
 
+// The XInput-compatible HID interface of Microsoft's own pads describes both
+// triggers on Z alone, centred at rest (the left trigger above the centre,
+// the right one below): read as one trigger, it would hold the left trigger
+// half pressed at rest and never move the right one. A pad with its own Rz
+// or slider has its triggers apart.
+bool has_shared_trigger_axis(const HidDeviceInfo& device, const Axis& z, const Axis& rz, const Axis& slider) {
+  return device.vendor_id == kMicrosoftVendor && z.cap && !rz.cap && !slider.cap;
+}
+
+// 0..255 over a half of `half` values from its rest edge; full beyond.
+uint8_t scale_half(int64_t distance, int64_t half) {
+  if (distance <= 0 || half <= 0) return 0;
+  const int64_t v = distance * 255 / half;
+  return static_cast<uint8_t>(v > 255 ? 255 : v);
+}
+
 // A page has no more usages than this; a longer list length is cut to it.
 constexpr uint32_t kMostUsagesOfAPage = 65536;
 
@@ -261,16 +277,35 @@ uint8_t scale_axis_u8(int32_t value, const HidValueCaps& cap) {
   return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
+void split_shared_trigger_axis(int32_t value, const HidValueCaps& cap, ControllerState& out) {
+  const int64_t min = cap.logical_min, max = cap.logical_max;
+  out.lt = 0;
+  out.rt = 0;
+  if (max <= min) return;
+  // The values next to the centre on each side; one value for an odd count.
+  const int64_t rest_low = min + (max - min) / 2, rest_high = max - (max - min) / 2;
+  out.lt = scale_half(value - rest_high, max - rest_high);
+  out.rt = scale_half(rest_low - value, rest_low - min);
+}
+
 bool parse_generic_report(const HidDeviceInfo& device, const uint8_t* r, size_t n, ControllerState& out) {
   if (!device.preparsed_data || n == 0) return false;
   const Axis x = read_axis(device, 0x30, r, n), y = read_axis(device, 0x31, r, n);
   const Axis rx = read_axis(device, 0x33, r, n), ry = read_axis(device, 0x34, r, n);
   const Axis z = read_axis(device, 0x32, r, n), rz = read_axis(device, 0x35, r, n);
   const Axis slider = read_axis(device, 0x36, r, n);
-  read_generic_sticks(x, y, rx, ry, z, rz, out);
-  out.lt = is_trigger(z) ? scale_axis_u8(z.raw, *z.cap) : 0;
-  out.rt = is_trigger(rz) ? scale_axis_u8(rz.raw, *rz.cap) : 0;
-  if ((!is_trigger(z) || !is_trigger(rz)) && is_trigger(slider)) out.lt = scale_axis_u8(slider.raw, *slider.cap);
+  const bool shared_triggers = has_shared_trigger_axis(device, z, rz, slider);
+  // The shared axis is the triggers' alone, never a stick's substitute.
+  read_generic_sticks(x, y, rx, ry, shared_triggers ? Axis{} : z, rz, out);
+  if (shared_triggers) {
+    out.lt = 0;
+    out.rt = 0;
+    if (z.read) split_shared_trigger_axis(z.raw, *z.cap, out);
+  } else {
+    out.lt = is_trigger(z) ? scale_axis_u8(z.raw, *z.cap) : 0;
+    out.rt = is_trigger(rz) ? scale_axis_u8(rz.raw, *rz.cap) : 0;
+    if ((!is_trigger(z) || !is_trigger(rz)) && is_trigger(slider)) out.lt = scale_axis_u8(slider.raw, *slider.cap);
+  }
   const bool hat_read = read_hat(device, r, n, out);
   read_generic_buttons(pressed_usage_bits(device, r, n), hat_read, out);
   return x.read && y.read;

@@ -54,6 +54,14 @@ uint32_t hat_direction(int32_t value, const HidValueCaps& cap);
 // Wide logical ranges are computed in 64 bits, so no product overflows.
 int16_t scale_axis_i16(int32_t value, const HidValueCaps& cap);
 uint8_t scale_axis_u8(int32_t value, const HidValueCaps& cap);
+// The one axis that carries both triggers of a Microsoft pad's HID
+// interface, resting at the centre of its logical range: above the centre
+// it is `lt`, below it `rt`, each 0..255 over its half. The centre of a
+// range with an even count of values falls between two of them (0..65535:
+// 32767.5), and a pad at rest sends either (0x7FFF or 0x8000), so both read
+// as rest: each half runs from the value next to the centre on its side to
+// its end, truncated as scale_axis_u8 truncates. Beyond an end reads full.
+void split_shared_trigger_axis(int32_t value, const HidValueCaps& cap, ControllerState& out);
 
 // ---- the reader thread's read cycle ----------------------------------------
 

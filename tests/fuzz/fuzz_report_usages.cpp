@@ -1,5 +1,6 @@
 // The usage-based parser over a fuzzed device: the first bytes choose the
-// logical ranges, sizes and offsets of its fields, the rest is the report.
+// logical ranges, sizes and offsets of its fields and its maker (Microsoft's
+// pads may share one axis between the triggers), the rest is the report.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   desc.buttons.push_back({9, static_cast<uint16_t>(data[16] % 20), static_cast<uint16_t>(data[17] % 40), data[18] % 64u});
   reportpad::HidDeviceInfo info;
   info.preparsed_data = &desc;
+  info.vendor_id = (data[19] & 2) != 0 ? reportpad::kMicrosoftVendor : 0x1234;
   for (const HidValueField& f : desc.values)
     info.value_caps.push_back({f.page, (data[19] & 1) != 0, f.usage, static_cast<uint16_t>(f.usage + (data[19] >> 6)),
                                f.logical_min, f.logical_max, static_cast<uint16_t>(f.bit_size)});

@@ -280,6 +280,93 @@ TEST(ReportpadParsing, UsageBasedSubstitutesAndButtonsAsDpad) {
   }
 }
 
+// The XInput-compatible HID interface of Microsoft's pads puts both
+// triggers on Z: the left one moves it above the centre of its range, the
+// right one below.
+TEST(ReportpadParsing, SharedTriggerAxisSplitsAtTheCentre) {
+  const struct {
+    int32_t value, min, max;
+    uint8_t lt, rt;
+  } cases[] = {
+      // An even count of values: both next to the centre 32767.5 are rest.
+      {32767, 0, 65535, 0, 0}, {32768, 0, 65535, 0, 0}, {65535, 0, 65535, 255, 0}, {0, 0, 65535, 0, 255},
+      {49152, 0, 65535, 127, 0}, {16383, 0, 65535, 0, 127}, {32897, 0, 65535, 1, 0}, {32638, 0, 65535, 0, 1},
+      // An odd count: the centre is a value.
+      {127, 0, 254, 0, 0}, {254, 0, 254, 255, 0}, {0, 0, 254, 0, 255}, {128, 0, 254, 2, 0}, {126, 0, 254, 0, 2},
+      // Signed: -1 and 0 are rest.
+      {-1, -128, 127, 0, 0}, {0, -128, 127, 0, 0}, {127, -128, 127, 255, 0}, {-128, -128, 127, 0, 255},
+      {64, -128, 127, 128, 0}, {-65, -128, 127, 0, 128},
+      // Outside the range: the end it lies beyond.
+      {70000, 0, 65535, 255, 0}, {-5, 0, 65535, 0, 255},
+      // No half to scale over.
+      {5, 5, 5, 0, 0}, {0, 0, 1, 0, 0}, {1, 0, 1, 0, 0}, {3, 9, 2, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const HidValueCaps cap{1, false, 0x32, 0x32, c.min, c.max, 16};
+    ControllerState s;
+    s.lt = 99, s.rt = 99;
+    split_shared_trigger_axis(c.value, cap, s);
+    EXPECT_EQ(+s.lt, +c.lt) << c.value << " in " << c.min << ".." << c.max;
+    EXPECT_EQ(+s.rt, +c.rt) << c.value << " in " << c.min << ".." << c.max;
+  }
+}
+
+// The report of microsoft_pad.desc with the sticks at rest (0x8000), no
+// button, the hat released and Z at `z`; a Rz or slider after it at 0.
+std::vector<uint8_t> microsoft_pad_report(uint16_t z) {
+  std::vector<uint8_t> r = bytes_from_hex("00008000800080008000000000000000");
+  r[9] = static_cast<uint8_t>(z & 0xFF);
+  r[10] = static_cast<uint8_t>(z >> 8);
+  return r;
+}
+
+// Only a pad of vendor 0x045E whose description gives Z and neither Rz nor a
+// slider has the shared trigger axis.
+TEST(ReportpadParsing, MicrosoftPadsSharedTriggerAxis) {
+  const std::string microsoft_pad = reportpad_data_text("microsoft_pad.desc");
+  const std::string with_rz = microsoft_pad + "value 1 35 112 8 0 255\n";
+  const std::string with_slider = microsoft_pad + "value 1 36 112 8 0 255\n";
+  // No right stick, and Z signed: otherwise Z would be the right stick's X.
+  const std::string signed_z =
+      "length 16\nvalue 1 30 8 16 0 65535\nvalue 1 31 24 16 0 65535\nvalue 1 32 72 16 -32768 32767\n";
+  auto sticks_at_rest = [](uint8_t lt, uint8_t rt) {
+    return Expected{.lx = 1, .ly = -1, .rx = 1, .ry = -1, .lt = lt, .rt = rt};
+  };
+  const struct {
+    const char* name;
+    const std::string& desc;
+    uint16_t vid;
+    uint16_t z;
+    Expected state;
+  } cases[] = {
+      {"at rest, 0x7FFF", microsoft_pad, 0x045E, 0x7FFF, sticks_at_rest(0, 0)},
+      {"at rest, 0x8000", microsoft_pad, 0x045E, 0x8000, sticks_at_rest(0, 0)},
+      {"left trigger full", microsoft_pad, 0x045E, 0xFFFF, sticks_at_rest(255, 0)},
+      {"right trigger full", microsoft_pad, 0x045E, 0x0000, sticks_at_rest(0, 255)},
+      {"left trigger half", microsoft_pad, 0x045E, 0xC000, sticks_at_rest(127, 0)},
+      {"right trigger half", microsoft_pad, 0x045E, 0x3FFF, sticks_at_rest(0, 127)},
+      {"signed Z without a right stick", signed_z, 0x045E, 0x7FFF, {.lx = 1, .ly = -1, .lt = 255}},
+      {"own Rz: Z is the left trigger", with_rz, 0x045E, 0x8000, sticks_at_rest(127, 0)},
+      {"own Rz: Z at its minimum", with_rz, 0x045E, 0x0000, sticks_at_rest(0, 0)},
+      {"a slider: it is the left trigger", with_slider, 0x045E, 0x0000, sticks_at_rest(0, 0)},
+      {"another maker's pad: Z is the left trigger", microsoft_pad, 0x1234, 0x8000, sticks_at_rest(127, 0)},
+      {"another maker's pad: Z at its minimum", microsoft_pad, 0x1234, 0x0000, sticks_at_rest(0, 0)},
+      {"another maker's pad: signed Z is the right stick's X", signed_z, 0x1234, 0x7FFF,
+       {.lx = 1, .ly = -1, .rx = 32767}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HidDescription desc = parse_hid_description(c.desc);
+    HidDeviceInfo d = device_from_description(desc);
+    d.vendor_id = c.vid;
+    d.kind = controller_kind_from_ids(d.vendor_id, d.product_id);
+    const std::vector<uint8_t> r = microsoft_pad_report(c.z);
+    ControllerState s;
+    ASSERT_TRUE(parse_report(d, d.kind, r.data(), r.size(), s));
+    EXPECT_EQ(describe(s), describe(state_of(c.state)));
+  }
+}
+
 TEST(ReportpadParsing, DispatchByKind) {
   const HidDescription short_desc = parse_hid_description(reportpad_data_text("short_pad.desc"));
   HidDeviceInfo short_pad = device_from_description(short_desc);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "reportpad_e2e_support.h"
@@ -25,24 +26,38 @@ std::string padded(std::string hex, size_t length) {
 
 class ReportpadReportsE2e : public HidFeederTest {
  protected:
-  // Plays `rest` and then `moved` to the feeder started with `args`, waits
-  // until the pad gets `expected`, and stops the feeder with a console
+  // Plays `states` in turn to the feeder started with `args` (the first at
+  // rest, each for 400 ms, the last to the end), waits until the pad has got
+  // each of `expected` in that order, and stops the feeder with a console
   // Ctrl+C.
-  void play(const FakeHid& pad, bool enumerated, const std::string& rest, const std::string& moved,
-            std::vector<std::string> args, const std::string& expected) {
-    ASSERT_NO_FATAL_FAILURE(
-        serve(pad, "sleep 500\nrepeat 100 4 " + rest + "\nrepeat 5000 4 " + moved + "\n", enumerated));
+  void play_states(const FakeHid& pad, bool enumerated, const std::vector<std::string>& states,
+                   std::vector<std::string> args, const std::vector<std::string>& expected) {
+    std::string script = "sleep 500\n";
+    for (size_t i = 0; i < states.size(); ++i)
+      script += "repeat " + std::string(i + 1 < states.size() ? "100" : "5000") + " 4 " + states[i] + "\n";
+    ASSERT_NO_FATAL_FAILURE(serve(pad, script, enumerated));
     // Unpaced, a pass a millisecond: the rate plays no part here, and a
     // paced thread would keep a whole core busy beside the other tests.
     args.insert(args.end(), {"--upsample-hz", "0"});
     WineProcess p = start_in_console(args);
     WineProcessGuard guard{p};
-    ASSERT_TRUE(wait_for_log(expected, 60)) << log_tail() << wine_read_err(p);
+    ASSERT_TRUE(wait_for_log(expected.back(), 60)) << log_tail() << wine_read_err(p);
     wine_interrupt(p);
     const WineResult r = wine_wait(p);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     const std::string pad_log = read_text_file(log());
     EXPECT_NE(pad_log.find(kFirstReportAtRest), std::string::npos) << pad_log.substr(0, 400);
+    size_t at = 0;
+    for (const std::string& line : expected) {
+      at = pad_log.find(line, at);
+      ASSERT_NE(at, std::string::npos) << "no " << line << " in order in\n" << pad_log.substr(0, 2000);
+    }
+  }
+
+  // Plays `rest` and then `moved`; the pad gets `expected`.
+  void play(const FakeHid& pad, bool enumerated, const std::string& rest, const std::string& moved,
+            std::vector<std::string> args, const std::string& expected) {
+    play_states(pad, enumerated, {rest, moved}, std::move(args), {expected});
   }
 
   // A pad of vendor 0x1234 described by HID usages (`length`-byte reports,
@@ -112,6 +127,19 @@ TEST_F(ReportpadReportsE2e, FourPositionHat) {
   // At rest: 8, outside the range. Moved: 1, right.
   play_described("reportpad_e2e_hat_0_3", kAxes + "value 1 39 24 4 0 3\n", "0180800800000000", "0180800100000000",
                  "buttons=0008 lt=0 rt=0 lx=0 ly=0 rx=0 ry=0\n");
+}
+
+// A Microsoft pad's XInput-compatible HID interface (its path carries IG_)
+// puts both triggers on Z, 0..65535, which rests at its centre: the left
+// trigger moves it up to the maximum, the right one down to the minimum.
+TEST_F(ReportpadReportsE2e, MicrosoftPadSharedTriggerAxis) {
+  const FakeHid pad{"HID\\VID_045E&PID_028E&IG_00\\3&2B9F5A1C&0&0000", "reportpad_e2e_microsoft_ig",
+                    read_text_file(source_dir() + "/tests/data/reportpad/microsoft_pad.desc")};
+  ASSERT_NO_FATAL_FAILURE(register_devices({pad}));
+  // Report 0 (no report ids): X, Y, Rx, Ry at rest (0x8000), then Z.
+  auto z_at = [](const std::string& z) { return padded("000080008000800080" + z, 16); };
+  play_states(pad, true, {z_at("0080"), z_at("ffff"), z_at("0000")}, {"--vid", "0x045E", "--pid", "0x028E"},
+              {"buttons=0000 lt=255 rt=0 lx=0 ly=0 rx=0 ry=0\n", "buttons=0000 lt=0 rt=255 lx=0 ly=0 rx=0 ry=0\n"});
 }
 
 }  // namespace
