@@ -107,5 +107,6 @@ void parse_kbm_settings(KbmSettings& settings, std::string_view bytes);
 void parse_remaps(RemapTable& table, std::string_view bytes);
 
 // Key-list grammar: tokens cut at "+" and ",", each read like strtoul with
-// base 0, low 16 bits kept. A token without a digit empties the list.
+// base 0, low 16 bits kept. A token without a digit ("0x" with no hex digit
+// after it included) empties the list.
 KeyList parse_key_list(std::string_view text);

@@ -41,6 +41,17 @@ InjectedEvent mouse_event(int32_t dx, int32_t dy, uint32_t flags) {
   return e;
 }
 
+// What is left after a step sent `sent`: the usual rest of at most one half,
+// or, when the step saturated at the 32-bit range, only its part below one
+// count. What one step cannot send is dropped rather than carried, or a huge
+// sensitivity would keep moving the pointer with the stick at rest.
+double rest_after_step(double acc, int32_t sent) {
+  const double rest = acc - sent;
+  if (rest < 1.0 && rest > -1.0) return rest;
+  const double fraction = std::fmod(rest, 1.0);
+  return std::isnan(fraction) ? 0.0 : fraction;  // an infinite or NaN rest keeps nothing
+}
+
 }  // namespace
 
 void send_keys(const KeyList& keys, bool down) {
@@ -83,6 +94,6 @@ void move_mouse_from_stick(MouseAccumulator& acc, int16_t x, int16_t y, double s
   // Screen y grows downwards; -INT32_MIN does not exist, so it saturates.
   const int32_t screen_dy = dy == std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::max() : -dy;
   send_mouse_move(dx, screen_dy);
-  acc.acc_x -= dx;
-  acc.acc_y -= dy;
+  acc.acc_x = rest_after_step(acc.acc_x, dx);
+  acc.acc_y = rest_after_step(acc.acc_y, dy);
 }

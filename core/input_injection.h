@@ -47,5 +47,7 @@ bool send_mouse_button(WideView name, bool down);
 void send_mouse_move(int32_t dx, int32_t dy);
 
 // At most one step per tick value: adds the deflection times
-// sensitivity / 32767 and sends the whole units, keeping the remainder.
+// sensitivity / 32767 and sends the whole units, keeping the remainder. A
+// step saturates at the 32-bit range; what it cannot send is dropped, and
+// only the part below one count is kept.
 void move_mouse_from_stick(MouseAccumulator& acc, int16_t x, int16_t y, double sensitivity);

@@ -92,9 +92,14 @@ void add_python_vigem_candidates(std::vector<WideString>& candidates) {
   }
 }
 
+WideString vigem_option_file(const WideString& option_path) {
+  return option_path.empty() ? WideString() : full_path(option_path);
+}
+
 WideString find_vigem_dll(const WideString& option_path) {
   std::vector<WideString> candidates;
-  if (!option_path.empty()) candidates.push_back(option_path);
+  const WideString option_file = vigem_option_file(option_path);
+  if (!option_file.empty()) candidates.push_back(option_file);
   const WideString exe_dir = exe_directory();
   if (!exe_dir.empty()) candidates.push_back(exe_dir + u"\\" + WideString(kVigemDllName));
   add_python_vigem_candidates(candidates);

@@ -90,6 +90,9 @@ WideString read_env_var(WideView name);  // empty when not set
 WideString exe_directory();              // no trailing separator; empty when unknown
 WideString system_directory();           // empty when unknown
 bool is_regular_file(const WideString& path);
+// The path made absolute against the working folder (GetFullPathNameW);
+// empty when it cannot be.
+WideString full_path(const WideString& path);
 // Names of the directories that match a FindFirstFileW pattern, in the order
 // the file system returns them.
 std::vector<WideString> list_matching_directories(const WideString& pattern);
@@ -107,9 +110,15 @@ extern const WideView kVigemDllName;
 // The places where the vgamepad package keeps its copy, that exist as folders.
 void add_python_vigem_candidates(std::vector<WideString>& candidates);
 
-// The option path, the program's folder, the vgamepad places, and last the
-// bare name when the system folder holds it: the first existing file, or
-// empty.
+// The file a --vigem-dll value names, as every client tests and loads it:
+// absolute against the working folder, so that a bare name is the file of
+// that folder and never one that the library search finds elsewhere. Empty
+// for an empty value, or when the path cannot be made absolute.
+WideString vigem_option_file(const WideString& option_path);
+
+// The option's file, the program's folder, the vgamepad places, and last
+// the bare name when the system folder holds it: the first existing file,
+// or empty.
 WideString find_vigem_dll(const WideString& option_path);
 
 // Loads the library and resolves the nine entry points; with any missing the

@@ -13,7 +13,9 @@ struct FindHandle {
   }
 };
 
-WideString full_path_of(const WideString& path) {
+}  // namespace
+
+WideString full_path(const WideString& path) {
   const DWORD needed = GetFullPathNameW(as_wchar(path), 0, nullptr, nullptr);
   if (needed == 0) return {};
   std::wstring buf(needed, L'\0');
@@ -22,8 +24,6 @@ WideString full_path_of(const WideString& path) {
   buf.resize(got);
   return from_wchar(buf.c_str());
 }
-
-}  // namespace
 
 WideString read_env_var(WideView name) {
   const std::wstring n = to_wstring(name);
@@ -73,7 +73,7 @@ void* platform_load_library(const WideString& path) {
   if (path.find_first_of(u"\\/:") == WideString::npos) {
     return LoadLibraryExW(as_wchar(path), nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
   }
-  const WideString full = full_path_of(path);
+  const WideString full = full_path(path);
   if (full.empty()) return nullptr;
   return LoadLibraryExW(as_wchar(full), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
 }

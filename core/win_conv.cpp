@@ -48,8 +48,9 @@ IntScan<Char> scan_integer(std::basic_string_view<Char> text, int base) {
     r.negative = c.peek() == '-';
     ++c.pos;
   }
-  if ((base == 0 || base == 16) && c.peek() == '0' && (c.peek(1) == 'x' || c.peek(1) == 'X') &&
-      digit_value(c.peek(2)) < 16) {
+  // The runtime takes the prefix whatever follows it: "0x" with no hex digit
+  // after it is no conversion at all, not the number 0.
+  if ((base == 0 || base == 16) && c.peek() == '0' && (c.peek(1) == 'x' || c.peek(1) == 'X')) {
     base = 16;
     c.pos += 2;
   } else if (base == 0) {

@@ -17,7 +17,8 @@ struct ConvInfo {
 
 // strtoul / wcstoul: white space, optional sign, base 0 (0x hex, 0 octal,
 // decimal) or 2..36. Overflow gives 0xFFFFFFFF; a minus sign negates
-// modulo 2^32.
+// modulo 2^32. A "0x" prefix (base 0 or 16) without a hex digit after it
+// is no number (0, nothing consumed), as the Windows runtime reads it.
 uint32_t win_strtoul(std::string_view text, int base, ConvInfo* info = nullptr);
 uint32_t win_wcstoul(WideView text, int base, ConvInfo* info = nullptr);
 

@@ -19,7 +19,9 @@ bool fail_status(const char* what, uint32_t status) {
 }  // namespace
 
 bool vigem_link_load(VigemLink& link, const WideString& path) {
-  link.module = platform_load_library(path.empty() ? WideString(kVigemDllName) : path);
+  const WideString name = path.empty() ? WideString(kVigemDllName) : vigem_option_file(path);
+  if (name.empty()) return false;
+  link.module = platform_load_library(name);
   if (!link.module) return false;
   return resolve_vigem_entry_points(link.module, link.entry);
 }

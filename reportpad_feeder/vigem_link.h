@@ -1,6 +1,7 @@
 // The reduced virtual-pad client of reportpad_feeder and syspad_feeder: the
-// library named by --vigem-dll (or the bare name, from the program's folder
-// or the system folder), one client, one Xbox 360 target, and report
+// library file named by --vigem-dll (a bare name is a file of the working
+// folder) or, without the option, the bare library name from the program's
+// folder or the system folder; one client, one Xbox 360 target, and report
 // updates whose status is never examined.
 #pragma once
 
@@ -15,8 +16,9 @@ struct VigemLink {
   void* target = nullptr;
 };
 
-// Loads the library (never from the current directory or PATH) and
-// resolves the nine entry points; a library missing one stays loaded.
+// Loads the option's file, or without it the bare library name (never from
+// the current directory or PATH), and resolves the nine entry points; a
+// library missing one stays loaded.
 bool vigem_link_load(VigemLink& link, const WideString& path);
 // Load, client, connection, target; each failure prints its line on stderr.
 bool vigem_link_open(VigemLink& link, const WideString& path);

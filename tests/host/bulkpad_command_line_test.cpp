@@ -57,6 +57,8 @@ TEST(CommandLine, OptionErrorsAndTheirMessages) {
       {{"--pipe="}, "Invalid --pipe value: --pipe=\n"},
       {{"--pipe", "0x81"}, "Invalid --pipe value: --pipe\n"},
       {{"--pipe=abc"}, "Invalid --pipe value: --pipe=abc\n"},
+      {{"--pipe=0x0x"}, "Invalid --pipe value: --pipe=0x0x\n"},  // base 16, and "0x" again has no digit
+      {{"--pipe=0X0xg"}, "Invalid --pipe value: --pipe=0X0xg\n"},
       {{"--list-usb", "--vid=zz"}, "Invalid --vid value: --vid=zz\n"},
       {{"--vid=zz", "--list-usb"}, "Invalid --vid value: --vid=zz\n"},
       {{"{guid}", "--mi=1", "--mi=300", "--vid=zz"}, "Invalid --mi value: --mi=300\n"},

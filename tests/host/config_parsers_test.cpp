@@ -29,7 +29,9 @@ TEST(KeyListGrammar, Tokens) {
       {"65+VK_B", {}},               // a token without a digit empties the list
       {"+", {}},
       {"-", {}},
-      {"0x", {0}},                   // reads the 0, "x" is the rest
+      {"0x", {}},                    // a prefix without a hex digit is no number
+      {"0xZ", {}},
+      {"65+0x", {}},
       {"08", {0}},                   // octal stops at 8
   };
   for (const auto& c : cases) EXPECT_EQ(parse_key_list(c.text), c.keys) << "text: " << c.text;
@@ -54,6 +56,8 @@ TEST(KeyBindsFile, LinesAndGrammar) {
       {"Y==65\n", kButtonY, {}},                      // value "=65" has no digit
       {"Y=\n", kButtonY, {}},
       {"Y=65\0\n"s, kButtonY, {65}},
+      {"A=0x\n", kButtonA, {}},                       // no key 0 bound
+      {"B=66\nB=0xZ\n", kButtonB, {66}},
   };
   for (const auto& c : cases) {
     KeyBindTable t;
@@ -160,6 +164,8 @@ TEST(RemapsFile, Kinds) {
       {"Y=mouse:", kButtonY, kRemapNone, -1, {}, u""},
       {"START=key:", kButtonStart, kRemapNone, -1, {}, u""},
       {"START=key:VK_A", kButtonStart, kRemapNone, -1, {}, u""},
+      {"A=key:0xZ", kButtonA, kRemapNone, -1, {}, u""},  // no key 0: A stays on the pad
+      {"A=button:B\nA=key:0x", kButtonA, kRemapButton, kButtonB, {}, u""},
       {"START=keys:32", kButtonStart, kRemapNone, -1, {}, u""},
       {"START=key:0x11+0x10,0x58", kButtonStart, kRemapKeys, -1, {0x11, 0x10, 0x58}, u""},
       {"B=button:B", kButtonB, kRemapButton, kButtonB, {}, u""},

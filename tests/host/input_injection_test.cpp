@@ -159,4 +159,26 @@ TEST_F(InjectionTest, HugeDeltasSaturate) {
   EXPECT_EQ(round_to_i32_saturating(-2147483647.5), std::numeric_limits<int32_t>::min());
 }
 
+// What one step cannot send is dropped: after a saturated step only the part
+// below one count stays, so the stick at rest moves nothing.
+TEST_F(InjectionTest, SaturatedStepKeepsNoRest) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max(), kMin = std::numeric_limits<int32_t>::min();
+  struct Case {
+    double sensitivity;
+    int16_t x, y;
+    Moved sent;  // screen y grows downwards
+  } cases[] = {
+      {1e20, 32767, -32768, {kMax, kMax}},
+      {-1e20, 32767, 32767, {kMin, kMax}},
+      {std::numeric_limits<double>::infinity(), -32768, 32767, {kMin, -kMax}},
+  };
+  for (const auto& c : cases) {
+    MouseAccumulator acc;
+    EXPECT_EQ(run_steps(acc, c.x, c.y, c.sensitivity, 1), c.sent) << c.sensitivity;
+    EXPECT_LT(std::abs(acc.acc_x), 1.0) << c.sensitivity;
+    EXPECT_LT(std::abs(acc.acc_y), 1.0) << c.sensitivity;
+    EXPECT_EQ(run_steps(acc, 0, 0, c.sensitivity, 3), kNoMove) << c.sensitivity;
+  }
+}
+
 }  // namespace

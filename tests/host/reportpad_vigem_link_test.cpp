@@ -33,6 +33,12 @@ TEST_F(ReportpadVigemLink, OpensByTheBareNameOrTheGivenPathOnly) {
   std::vector<std::string> expected{"load C:\\pad\\ViGEmClient.dll"};
   expected.insert(expected.end(), kOpenCalls.begin(), kOpenCalls.end());
   EXPECT_EQ(host_vigem().calls, expected);
+  vigem_link_close(link);
+  host_vigem().calls.clear();
+  // A bare name given as the option is the file of the working folder.
+  host_vigem().loadable.insert({u"mypad.dll", u"C:\\work\\mypad.dll"});
+  EXPECT_EQ(open(u"mypad.dll", true), "");
+  EXPECT_EQ(host_vigem().calls.front(), "load C:\\work\\mypad.dll");
 }
 
 TEST_F(ReportpadVigemLink, StartFailures) {

@@ -70,6 +70,8 @@ TEST_F(VirtualPadTest, CandidateOrder) {
   EXPECT_EQ(find_vigem_dll(u"D:\\missing.dll"), u"C:\\feed\\ViGEmClient.dll") << "a missing option path falls back";
   h.files.insert(u"D:\\x.dll");
   EXPECT_EQ(find_vigem_dll(u"D:\\x.dll"), u"D:\\x.dll");
+  h.files.insert(u"C:\\work\\mypad.dll");
+  EXPECT_EQ(find_vigem_dll(u"mypad.dll"), u"C:\\work\\mypad.dll") << "a bare option name is the file of the working folder";
 }
 
 TEST_F(VirtualPadTest, NoExeFolderNoEnvironment) {

@@ -21,8 +21,14 @@ TEST(WinConv, StrtoulMatchesTheWindowsRuntime) {
       {"0X1b", 0, 0x1B, 4},
       {"0101", 0, 65, 4},         // octal
       {"089", 0, 0, 1},           // octal stops at 8
-      {"0x", 0, 0, 1},            // the lone 0, x left over
-      {"0xg", 16, 0, 1},
+      {"0x", 0, 0, 0},            // a prefix without a hex digit: no conversion at all
+      {"0xZ", 0, 0, 0},
+      {"0X", 16, 0, 0},
+      {"0xg", 16, 0, 0},
+      {" -0x", 0, 0, 0},
+      {"+0xz", 16, 0, 0},
+      {"0x1", 16, 1, 3},
+      {"-0", 0, 0, 2},
       {"4294967295", 10, 0xFFFFFFFFu, 10},
       {"4294967296", 10, 0xFFFFFFFFu, 10},  // 32-bit long: saturates
       {"99999999999999999999", 0, 0xFFFFFFFFu, 20},
@@ -41,7 +47,10 @@ TEST(WinConv, StrtoulMatchesTheWindowsRuntime) {
     ConvInfo info;
     EXPECT_EQ(win_strtoul(c.text, c.base, &info), c.value) << c.text;
     EXPECT_EQ(info.consumed, c.consumed) << c.text;
-    EXPECT_EQ(win_wcstoul(widen_bytes(c.text), c.base), c.value) << c.text;
+    EXPECT_EQ(win_wcstoul(widen_bytes(c.text), c.base, &info), c.value) << c.text;
+    EXPECT_EQ(info.consumed, c.consumed) << c.text;
+    win_strtol(c.text, c.base, &info);  // the signed form ends where the unsigned one does
+    EXPECT_EQ(info.consumed, c.consumed) << c.text;
   }
 }
 

@@ -31,6 +31,7 @@ struct Bench {
   std::string log;        // the stand-in winusb.dll's log
   std::string vigem_log;  // the stand-in ViGEmClient.dll's log
   std::vector<std::pair<std::string, std::string>> env;
+  std::string cwd;  // the feeder's working folder; empty: its own folder
 
   explicit Bench(const std::string& name, const std::string& interface_file = "bulk_interface.txt")
       : dir(make_test_dir(name)), log(dir + "/winusb.log"), vigem_log(dir + "/vigem.log") {
@@ -58,6 +59,7 @@ struct Bench {
     c.exe = dir + "/bulkpad_feeder.exe";
     c.args = std::move(args);
     c.env = env;
+    c.cwd = cwd;
     c.timeout_s = timeout_s;
     return c;
   }

@@ -87,6 +87,36 @@ TEST(BulkpadVigem, EachStartFailurePrintsItsLineAndEndsWithExitOne) {
   }
 }
 
+// A bare file name given to --vigem-dll names the file of the working folder
+// (the folder of the file test) and that file is loaded, not one that the
+// library search would find beside the program.
+TEST(BulkpadVigem, BareOptionNameLoadsTheFileOfTheWorkingFolder) {
+  struct Case {
+    std::string name;
+    std::string beside_program;  // stand-in build placed as mypad.dll beside the feeder; empty: none
+  } cases[] = {
+      {"only_in_working_folder", ""},
+      {"other_file_beside_program", "missing_export"},
+  };
+  for (const Case& c : cases) {
+    Bench b("bulkpad_vigem_bare_" + c.name);
+    b.cwd = b.path("work");
+    std::filesystem::create_directories(b.cwd);
+    std::filesystem::copy_file(vigem_standin(), b.cwd + "/mypad.dll");
+    if (!c.beside_program.empty()) std::filesystem::copy_file(vigem_standin(c.beside_program), b.path("mypad.dll"));
+    StreamingFeeder s(b, pipe_name("vigem-bare-" + c.name), "data " + hex(run_of(1, 2)) + "\n",
+                      {"--vigem-dll=mypad.dll"});
+    EXPECT_TRUE(s.started) << c.name << ": " << wine_describe(s.feeder);
+    if (!s.started) continue;
+    const WineResult r = s.stop();
+    EXPECT_EQ(r.exit_code, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err, "") << c.name;
+    const std::string log = read_if_any(b.vigem_log);
+    EXPECT_EQ(log.rfind(kStartLog, 0), 0u) << c.name << ": " << log;
+    EXPECT_NE(log.find(kStopLog + "detach\n"), std::string::npos) << c.name << ": " << log;
+  }
+}
+
 TEST(BulkpadVigem, FailedReportUpdateIsPrintedOnceAndStreamingGoesOn) {
   Bench b("bulkpad_vigem_update_fails");
   b.add_vigem();

@@ -156,6 +156,40 @@ class FeederTest : public ::testing::Test {
     EXPECT_TRUE(wine_wait_for_text(watch, 10, key + " up")) << wine_read_out(watch);
   }
 
+  // "--vigem-dll mypad.dll" names the file of the working folder, and that
+  // file is loaded: the stand-in library as mypad.dll in a working folder
+  // other than the program's plugs the pad in and removes it at Ctrl+C,
+  // also when a mypad.dll that cannot load lies beside the program.
+  // `args` make the run stream until it is stopped.
+  void expect_bare_library_name_from_working_folder(std::vector<std::string> args) const {
+    namespace fs = std::filesystem;
+    const std::string work = dir_ + "/work";
+    fs::create_directory(work);
+    fs::copy_file(win64_dir() + "/tests/standins/vigem/full/ViGEmClient.dll", work + "/mypad.dll");
+    args.insert(args.end(), {"--vigem-dll", "mypad.dll"});
+    for (const std::string beside_program : {"", "missing_export"}) {
+      const std::string row = beside_program.empty() ? "nothing beside the program" : beside_program + " beside it";
+      if (!beside_program.empty()) {
+        fs::copy_file(win64_dir() + "/tests/standins/vigem/" + beside_program + "/ViGEmClient.dll",
+                      dir_ + "/mypad.dll");
+      }
+      fs::remove(log());
+      WineProcess p = start_in_console(args, work);
+      WineProcessGuard guard{p};
+      const bool streaming = wine_wait_for_text(p, 30, "Streaming");
+      EXPECT_TRUE(streaming) << row << ": " << wine_describe(p);
+      if (!streaming) continue;
+      wine_interrupt(p);
+      const WineResult r = wine_wait(p);
+      EXPECT_EQ(r.exit_code, 0) << row << ": " << r.err;
+      EXPECT_EQ(read_text_file(log()).rfind(
+                    "attach\nvigem_alloc\nvigem_connect ok=1\nvigem_target_x360_alloc\nvigem_target_add ok=1\n", 0),
+                0u)
+          << row << ": " << log_tail();
+      EXPECT_TRUE(ends_with(read_text_file(log()), kPadRemovedLog)) << row << ": " << log_tail();
+    }
+  }
+
   DesktopFeeder desk() const { return {dir_, exe_, prefix_ + "_" + name_ + "_" + std::to_string(getpid()), env_}; }
   WineProcess start_feeder(const std::vector<std::string>& args) const { return desk().start(args); }
   WineResult stop(WineProcess& p) const { return desk().stop(p); }

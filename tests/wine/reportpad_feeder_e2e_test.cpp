@@ -207,6 +207,12 @@ TEST_F(ReportpadE2e, ViGEmClientOnlyFromBesideTheProgram) {
                                    "vigem_target_add ok=1\n" + kPadRemovedLog);
 }
 
+TEST_F(ReportpadE2e, BareLibraryNameIsTheFileOfTheWorkingFolder) {
+  const FakeHid pad{"", "reportpad_e2e_vigem_bare", kDualSense};
+  ASSERT_NO_FATAL_FAILURE(serve(pad, "", false));
+  expect_bare_library_name_from_working_folder({"--path", pad.pipe_path(), "--upsample-hz", "0"});
+}
+
 // Ctrl+C in the program's own console takes the same way out as the key
 // poll: threads joined, a key bind still held released, the pad removed.
 TEST_F(ReportpadE2e, ConsoleCtrlCStopsCleanlyAndReleasesAHeldKeyBind) {

@@ -97,6 +97,11 @@ TEST_F(SyspadE2e, AnEmptySlotStreamsNothingAndStillStops) {
   EXPECT_FALSE(fs::exists(log()));
 }
 
+TEST_F(SyspadE2e, BareLibraryNameIsTheFileOfTheWorkingFolder) {
+  slots("0 0 1000 0 0 0 0 0 0\n");
+  expect_bare_library_name_from_working_folder({"--upsample-hz", "0"});
+}
+
 // Ctrl+C in the program's own console takes the same way out as the key
 // poll: threads joined, a key bind still held released, the pad removed.
 TEST_F(SyspadE2e, ConsoleCtrlCStopsCleanlyAndReleasesAHeldKeyBind) {

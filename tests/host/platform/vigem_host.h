@@ -14,6 +14,7 @@
 struct HostVigem {
   WideString local_app_data;  // empty: LOCALAPPDATA not set
   WideString exe_dir;
+  WideString working_dir = u"C:\\work";  // relative paths are made absolute against it
   WideString system_dir = u"C:\\Windows\\system32";
   std::set<WideString> files;                               // regular files
   std::map<WideString, std::vector<WideString>> listings;   // pattern -> directory names

@@ -61,6 +61,15 @@ WideString exe_directory() { return g_state.exe_dir; }
 WideString system_directory() { return g_state.system_dir; }
 bool is_regular_file(const WideString& path) { return g_state.files.count(path) != 0; }
 
+// Drive-absolute ("X:\\...") and UNC paths stay; any other is taken as
+// relative to the working folder. No "." or ".." is folded.
+WideString full_path(const WideString& path) {
+  if (path.empty()) return {};
+  const bool drive_absolute = path.size() > 2 && path[1] == u':' && (path[2] == u'\\' || path[2] == u'/');
+  if (drive_absolute || path.rfind(u"\\\\", 0) == 0) return path;
+  return g_state.working_dir + u"\\" + path;
+}
+
 std::vector<WideString> list_matching_directories(const WideString& pattern) {
   const auto it = g_state.listings.find(pattern);
   return it == g_state.listings.end() ? std::vector<WideString>{} : it->second;
