@@ -101,21 +101,12 @@ void account_timing(double extended, double host_us, DecoderState& st, StreamSta
   st.have_host_time = true;
 }
 
-// One bad window: counted when it starts a resynchronisation, and again for
-// every further packet's worth of bytes slid, rounded to the nearest packet:
-// a lost or extra byte inside one packet counts once, and an aligned stream
-// counts one failure per bad packet, as without resynchronisation.
-void slide_past_bad_window(PacketCarry& carry, StreamStats& stats) {
-  constexpr size_t kNextCount = kPacketSize + kPacketSize / 2;
-  if (!carry.resyncing) {
-    ++stats.crc_fail;
-    carry.resyncing = true;
-    carry.slid = 0;
-  } else if (carry.slid == kNextCount) {
-    ++stats.crc_fail;
-    carry.slid = kPacketSize / 2;
-  }
-  ++carry.slid;
+// A resynchronisation counts its failures by how far it has come from the
+// bad window that started it, rounded to whole packets and at least one: a
+// lost or extra byte inside one packet counts once, and in an aligned stream
+// every bad packet counts once, as without resynchronisation.
+uint64_t failures_after(size_t slid) {
+  return std::max<uint64_t>(1, (slid + kPacketSize / 2 - 1) / kPacketSize);
 }
 
 }  // namespace
@@ -142,57 +133,153 @@ void handle_packet(const uint8_t* packet, int64_t host_ticks, double host_us,
 
 namespace {
 
-struct FeedContext {
+// The bytes of one call as one stream: what the carry kept, then the read.
+// A window that lies wholly in either is used in place; one across the two
+// is gathered into a scratch copy.
+class StreamBytes {
+ public:
+  StreamBytes(const PacketCarry& carry, const uint8_t* data, size_t len)
+      : carry_(carry), data_(data), len_(len) {}
+
+  bool has(size_t at, size_t n) const { return at + n <= carry_.fill + len_; }
+  bool in_read(size_t at) const { return at >= carry_.fill; }
+  const uint8_t* read_at(size_t at) const { return data_ + (at - carry_.fill); }
+  size_t left(size_t at) const { return carry_.fill + len_ - at; }
+
+  const uint8_t* window(size_t at, uint8_t* scratch) const {
+    if (in_read(at)) return read_at(at);
+    if (at + kPacketSize <= carry_.fill) return carry_.bytes + at;
+    const size_t carried = carry_.fill - at;
+    std::memcpy(scratch, carry_.bytes + at, carried);
+    std::memcpy(scratch + carried, data_, kPacketSize - carried);
+    return scratch;
+  }
+
+  // Keeps the bytes from `at` on for the next read (never more than the
+  // carry holds: the decoder stops as soon as a step lacks bytes).
+  void keep_from(size_t at, PacketCarry& carry) const {
+    const size_t total = carry.fill + len_;
+    if (at < carry.fill) {
+      const size_t carried = carry.fill - at;
+      std::memmove(carry.bytes, carry.bytes + at, carried);
+      std::memcpy(carry.bytes + carried, data_, len_);
+    } else {
+      std::memcpy(carry.bytes, read_at(at), total - at);
+    }
+    carry.fill = total - at;
+  }
+
+ private:
+  const PacketCarry& carry_;
+  const uint8_t* data_;
+  size_t len_;
+};
+
+// Walks one call's bytes. Each step either moves `at` on or, lacking bytes,
+// returns false: what is left waits in the carry for the next read.
+struct StreamWalk {
+  PacketCarry& carry;
+  const StreamBytes& stream;
   int64_t host_ticks;
   double host_us;
   SharedPadSample& sample;
   DecoderState& state;
   StreamStats& stats;
   VigemApi* pad;
+  size_t at = 0;
 
-  // True when the window was a good packet (and has been handled).
-  bool try_window(const uint8_t* window, PacketCarry& carry) const {
-    return take_checked(window, packet_is_good(window), carry);
+  bool good(size_t window_at) const {
+    uint8_t scratch[kPacketSize];
+    return packet_is_good(stream.window(window_at, scratch));
   }
 
-  bool take_checked(const uint8_t* window, bool good, PacketCarry& carry) const {
-    if (!good) {
-      slide_past_bad_window(carry, stats);
-      return false;
+  void take(size_t window_at) {
+    uint8_t scratch[kPacketSize];
+    handle_good_packet(stream.window(window_at, scratch), host_ticks, host_us, sample, state, stats, pad);
+    at = window_at + kPacketSize;
+  }
+
+  // Whole packets, checked in place a batch at a time so that their CRCs are
+  // computed side by side.
+  bool aligned_step() {
+    if (!stream.has(at, kPacketSize)) return false;
+    if (!stream.in_read(at)) {
+      if (good(at))
+        take(at);
+      else
+        start_resync();
+      return true;
     }
-    carry.resyncing = false;
-    handle_good_packet(window, host_ticks, host_us, sample, state, stats, pad);
+    constexpr size_t kBatch = 4;
+    const uint8_t* first = stream.read_at(at);
+    const size_t windows = std::min(kBatch, stream.left(at) / kPacketSize);
+    uint16_t crcs[kBatch];
+    packet_crcs(first, windows, crcs);
+    for (size_t i = 0; i < windows; ++i) {
+      const uint8_t* window = first + i * kPacketSize;
+      if (crcs[i] != read_le_u16(window + 26)) {
+        start_resync();
+        return true;
+      }
+      handle_good_packet(window, host_ticks, host_us, sample, state, stats, pad);
+      at += kPacketSize;
+    }
     return true;
   }
-};
 
-// Completes the carried packet from the front of `data`. After a bad window
-// it slides one byte at a time; once the window lies wholly in `data` it
-// hands the position back (`pos` rewound) to the in-place loop. False when
-// `data` ran out first.
-bool complete_carry(PacketCarry& carry, const uint8_t* data, size_t len, size_t& pos,
-                    const FeedContext& ctx) {
-  size_t from_before = carry.fill;  // carried bytes that came with an earlier read
-  for (;;) {
-    const size_t take = std::min(kPacketSize - carry.fill, len - pos);
-    std::memcpy(carry.bytes + carry.fill, data + pos, take);
-    carry.fill += take;
-    pos += take;
-    if (carry.fill < kPacketSize) return false;
-    if (ctx.try_window(carry.bytes, carry)) {
-      carry.fill = 0;
-      return true;
+  // After a bad window the window 28 bytes on comes first: where the stream
+  // kept its packet boundaries, the next packet starts there, and a match of
+  // its CRC is all it needs, as for any packet. So in an aligned stream each
+  // damaged packet counts once and the next one is taken where it is. Only
+  // when that window fails too do the windows in between get looked at, one
+  // byte at a time. Those lie across two packets and one in 65536 passes the
+  // CRC check by chance, so one is taken only when the window 28 bytes after
+  // it passes as well. A slide that comes to the window it tried first
+  // passes over it and tries the one 28 bytes further on first again.
+  bool resync_step() {
+    if (carry.slid % kPacketSize == 1) {
+      const size_t next_packet = at + kPacketSize - 1;
+      if (!stream.has(next_packet, kPacketSize)) return false;
+      if (good(next_packet)) {
+        end_resync(next_packet);
+        return true;
+      }
     }
-    if (from_before == 1) {
-      pos -= kPacketSize - 1;
-      carry.fill = 0;
-      return true;
+    if (!stream.has(at, kPacketSize)) return false;
+    if (good(at)) {
+      if (!stream.has(at + kPacketSize, kPacketSize)) return false;
+      if (good(at + kPacketSize)) {
+        end_resync(at);
+        return true;
+      }
     }
-    std::memmove(carry.bytes, carry.bytes + 1, kPacketSize - 1);
-    carry.fill = kPacketSize - 1;
-    --from_before;
+    slide();
+    return true;
   }
-}
+
+  void start_resync() {
+    ++stats.crc_fail;
+    carry.resyncing = true;
+    carry.slid = 1;
+    ++at;
+  }
+
+  // One byte on, over a window that was tried already as the next packet.
+  void slide() {
+    do {
+      stats.crc_fail += failures_after(carry.slid + 1) - failures_after(carry.slid);
+      ++carry.slid;
+      ++at;
+    } while (carry.slid % kPacketSize == 0);
+  }
+
+  void end_resync(size_t window_at) {
+    const size_t slid = carry.slid + (window_at - at);
+    stats.crc_fail += failures_after(slid) - failures_after(carry.slid);
+    carry.resyncing = false;
+    take(window_at);
+  }
+};
 
 }  // namespace
 
@@ -200,27 +287,9 @@ void feed_stream(PacketCarry& carry, const uint8_t* data, size_t len, int64_t ho
                  double host_us, SharedPadSample& sample, DecoderState& state, StreamStats& stats,
                  VigemApi* pad) {
   if (len == 0) return;
-  const FeedContext ctx{host_ticks, host_us, sample, state, stats, pad};
-  size_t pos = 0;
-  if (carry.fill > 0 && !complete_carry(carry, data, len, pos, ctx)) return;
-  // Whole packets are checked a batch at a time, so that their CRCs can be
-  // computed side by side. A bad window makes the stream slide by one byte,
-  // which spoils the CRCs behind it: while sliding, one window at a time.
-  constexpr size_t kBatch = 4;
-  while (len - pos >= kPacketSize) {
-    const size_t windows = carry.resyncing ? 1 : std::min(kBatch, (len - pos) / kPacketSize);
-    uint16_t crcs[kBatch];
-    packet_crcs(data + pos, windows, crcs);
-    for (size_t i = 0; i < windows; ++i) {
-      const uint8_t* window = data + pos;
-      if (!ctx.take_checked(window, crcs[i] == read_le_u16(window + 26), carry)) {
-        pos += 1;
-        break;
-      }
-      pos += kPacketSize;
-    }
+  const StreamBytes stream(carry, data, len);
+  StreamWalk walk{carry, stream, host_ticks, host_us, sample, state, stats, pad};
+  while (carry.resyncing ? walk.resync_step() : walk.aligned_step()) {
   }
-  const size_t rest = len - pos;
-  if (rest > 0) std::memcpy(carry.bytes, data + pos, rest);
-  carry.fill = rest;
+  stream.keep_from(walk.at, carry);
 }

@@ -61,13 +61,15 @@ bool packet_is_good(const uint8_t* packet);
 
 PadPacket decode_packet(const uint8_t* packet);
 
-// Bytes of a packet that a read ended in the middle of, and the state of a
-// resynchronisation that a CRC failure started.
+// What one read leaves for the next: the stream's bytes from the first one
+// not yet done with (in an aligned stream, the head of a packet that the read
+// ended in the middle of; while resynchronising, up to a window and the one
+// 28 bytes after it), and how far a resynchronisation has come.
 struct PacketCarry {
-  uint8_t bytes[kPacketSize] = {};
+  uint8_t bytes[2 * kPacketSize] = {};
   size_t fill = 0;
-  bool resyncing = false;    // sliding byte by byte after a CRC failure
-  size_t slid = 0;           // bytes slid since the last counted failure
+  bool resyncing = false;  // looking for the packets again after a CRC failure
+  size_t slid = 0;         // from the bad window that started it to the next window to look at
 };
 
 // A failed read or a pipe reset breaks the byte stream: what was carried

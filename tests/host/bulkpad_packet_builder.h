@@ -64,3 +64,56 @@ inline std::vector<uint8_t> make_packet_seq(uint32_t seq, uint32_t time_us, bool
 inline void append(std::vector<uint8_t>& out, const std::vector<uint8_t>& more) {
   out.insert(out.end(), more.begin(), more.end());
 }
+
+// Writes the CRC of the packet at `at` of `stream` into its last two bytes.
+inline void seal_packet(std::vector<uint8_t>& stream, size_t at) {
+  const uint16_t crc = reference_crc(stream.data() + at, 26);
+  stream[at + 26] = static_cast<uint8_t>(crc);
+  stream[at + 27] = static_cast<uint8_t>(crc >> 8);
+}
+
+constexpr size_t kNoReseal = static_cast<size_t>(-1);
+
+// Sets the bytes at `a` and `b` of `stream` so that the 28 bytes at
+// `window_at` pass the packet CRC check: a window that a damaged stream
+// shows by chance once in 65536, made on purpose. When `reseal_at` names a
+// packet (one that holds `a` or `b`), its CRC is rewritten with the new
+// bytes, so it stays good. The mismatch between a window's CRC and its CRC
+// field is affine over GF(2) in the 16 bits set, so 17 trials and an
+// elimination find the values. False when no values do it (the stream is
+// then left with some of the trials' bytes).
+inline bool solve_window_crc(std::vector<uint8_t>& stream, size_t window_at, size_t a, size_t b,
+                             size_t reseal_at = kNoReseal) {
+  auto mismatch = [&](uint16_t bits) -> uint16_t {
+    stream[a] = static_cast<uint8_t>(bits);
+    stream[b] = static_cast<uint8_t>(bits >> 8);
+    if (reseal_at != kNoReseal) seal_packet(stream, reseal_at);
+    const uint8_t* w = stream.data() + window_at;
+    return static_cast<uint16_t>(reference_crc(w, 26) ^ (w[26] | (w[27] << 8)));
+  };
+  const uint16_t base = mismatch(0);
+  // Pivot rows by leading bit: each a mismatch change and the bits that make it.
+  uint16_t row[16] = {}, made_by[16] = {};
+  for (int i = 0; i < 16; ++i) {
+    uint16_t v = static_cast<uint16_t>(mismatch(static_cast<uint16_t>(1u << i)) ^ base);
+    uint16_t by = static_cast<uint16_t>(1u << i);
+    for (int bit = 15; bit >= 0 && v != 0; --bit) {
+      if (!((v >> bit) & 1)) continue;
+      if (row[bit] == 0) {
+        row[bit] = v;
+        made_by[bit] = by;
+        break;
+      }
+      v = static_cast<uint16_t>(v ^ row[bit]);
+      by = static_cast<uint16_t>(by ^ made_by[bit]);
+    }
+  }
+  uint16_t left = base, bits = 0;
+  for (int bit = 15; bit >= 0; --bit) {
+    if (!((left >> bit) & 1)) continue;
+    if (row[bit] == 0) return false;
+    left = static_cast<uint16_t>(left ^ row[bit]);
+    bits = static_cast<uint16_t>(bits ^ made_by[bit]);
+  }
+  return mismatch(bits) == 0;
+}

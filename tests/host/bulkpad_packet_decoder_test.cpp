@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "bulkpad_feeder/packet_decoder.h"
 #include "tests/host/bulkpad_packet_builder.h"
@@ -278,6 +280,38 @@ TEST(PacketDecoder, ResynchronisesAfterAnExtraByteAcrossReads) {
   }
 }
 
+// After a lost or an extra byte, the first packet found at its new place is
+// taken only with the one after it: a read that ends between the two leaves
+// both windows' bytes in the carry, and the next read takes them.
+TEST(PacketDecoder, PacketFoundAfterASlideWaitsForTheOneAfterIt) {
+  struct Case {
+    const char* name;
+    bool lost;              // else one extra byte
+    size_t first_read;      // up to the end of packet 3
+    size_t fill_after_first;
+  };
+  const Case cases[] = {{"lost", true, 83, 54}, {"extra", false, 85, 28}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> stream = packets(1, 5);
+    if (c.lost)
+      stream.erase(stream.begin() + 33);
+    else
+      stream.insert(stream.begin() + 33, 0xEE);  // packet 2
+    Stream s;
+    s.feed(std::vector<uint8_t>(stream.begin(), stream.begin() + static_cast<long>(c.first_read)), 100.0, 1);
+    EXPECT_EQ(s.stats.packets, 1u) << c.name;
+    EXPECT_EQ(s.sample.seq.load(), 1u) << c.name;
+    EXPECT_EQ(s.carry.fill, c.fill_after_first) << c.name;
+    s.feed(std::vector<uint8_t>(stream.begin() + static_cast<long>(c.first_read), stream.end()), 200.0, 2);
+    EXPECT_EQ(s.stats.packets, 4u) << c.name;  // 1, 3, 4, 5
+    EXPECT_EQ(s.stats.crc_fail, 1u) << c.name;
+    EXPECT_EQ(s.stats.drops, 1u) << c.name;
+    EXPECT_EQ(s.sample.seq.load(), 5u) << c.name;
+    EXPECT_EQ(s.sample.host_ticks.load(), 2) << c.name;
+    EXPECT_EQ(s.carry.fill, 0u) << c.name;
+  }
+}
+
 TEST(PacketDecoder, AlignedBadPacketsCountOneEach) {
   std::vector<uint8_t> stream = packets(1, 1);
   append(stream, make_packet_seq(2, 0, false));
@@ -327,6 +361,166 @@ TEST(PacketDecoder, CutsDoNotChangeTheResult) {
     ASSERT_GE(whole.stats.packets, 34u) << round;  // at most two packets lost per damage
     ASSERT_LE(whole.stats.crc_fail, 6u) << round;
   }
+}
+
+// A stream of good packets with damage in it, and where its real packets
+// start.
+struct DamagedStream {
+  std::vector<uint8_t> bytes;
+  std::vector<size_t> real_at;
+};
+
+bool sample_is_packet(const SharedPadSample& s, const uint8_t* packet) {
+  const PadPacket p = decode_packet(packet);
+  return s.seq.load() == p.seq && s.device_time_us.load() == p.device_time_us && s.lx.load() == p.lx &&
+         s.ly.load() == p.ly && s.rx.load() == p.rx && s.ry.load() == p.ry && s.lt.load() == p.lt &&
+         s.rt.load() == p.rt && s.buttons.load() == p.buttons && s.dpad.load() == p.dpad;
+}
+
+// Feeds the stream in reads of the given sizes (the last one repeated) and
+// checks after every read that the latest sample, once there is one, is one
+// of the real packets. False when after some read it was not.
+bool publishes_only_real_packets(Stream& s, const DamagedStream& d, const std::vector<size_t>& reads) {
+  std::map<uint32_t, size_t> by_seq;
+  for (size_t p : d.real_at) by_seq[read_le_u32(d.bytes.data() + p)] = p;
+  bool only_real = true;
+  size_t at = 0;
+  for (size_t i = 0; at < d.bytes.size(); ++i) {
+    const size_t len = std::min(reads[std::min(i, reads.size() - 1)], d.bytes.size() - at);
+    s.feed(std::vector<uint8_t>(d.bytes.begin() + static_cast<long>(at),
+                                d.bytes.begin() + static_cast<long>(at + len)));
+    at += len;
+    if (!s.sample.has_packet.load()) continue;
+    const auto real = by_seq.find(s.sample.seq.load());
+    only_real = only_real && real != by_seq.end() && sample_is_packet(s.sample, d.bytes.data() + real->second);
+  }
+  return only_real;
+}
+
+constexpr size_t kDamagedAt = 3 * kPacketSize;
+
+// Packets 1 to 8 with packet 4 lost to damage, fed in the given reads: only
+// real packets are published, and the counts are those of one bad packet.
+void expect_one_bad_packet(const DamagedStream& d, const std::vector<size_t>& reads) {
+  SCOPED_TRACE("first read " + std::to_string(reads[0]));
+  Stream s;
+  EXPECT_TRUE(publishes_only_real_packets(s, d, reads));
+  EXPECT_EQ(s.stats.crc_fail, 1u);
+  EXPECT_EQ(s.stats.drops, 1u);
+  EXPECT_EQ(s.stats.non_mono, 0u);
+  EXPECT_EQ(s.stats.packets, 7u);
+  EXPECT_EQ(s.state.device_time_wraps, 0u);
+  EXPECT_EQ(s.sample.seq.load(), 8u);
+  EXPECT_EQ(s.carry.fill, 0u);
+}
+
+// Packets 1 to 3, packet 4 damaged so that the window `offset` bytes into it
+// passes the CRC check, packets 5 to 8. With `far_time`, that window's
+// device time lies more than half the clock's range from the real ones.
+// False when the window cannot be made.
+bool false_window_in_damaged_packet(size_t offset, bool far_time, DamagedStream& d) {
+  d.bytes = packets(1, 3);
+  append(d.bytes, make_packet_seq(4, 4 * 125, false));
+  append(d.bytes, packets(5, 4));
+  d.real_at = {0, 28, 56, 112, 140, 168, 196};
+  const size_t window = kDamagedAt + offset;
+  if (far_time) {
+    const std::vector<uint8_t> far{0x00, 0x00, 0x00, 0x90};  // 0x90000000 us
+    std::copy(far.begin(), far.end(), d.bytes.begin() + static_cast<long>(window + 4));
+  }
+  // Two bytes of the damaged packet inside the window, or, at offset 27
+  // where only one is, its last byte and the next packet's top byte of
+  // `buttons` (bits the pad leaves unused), which then gets its CRC anew.
+  const bool solved = offset <= 26 ? solve_window_crc(d.bytes, window, window, window + 1)
+                                   : solve_window_crc(d.bytes, window, window, kDamagedAt + 28 + 23,
+                                                      kDamagedAt + 28);
+  return solved && !packet_is_good(d.bytes.data() + kDamagedAt) && packet_is_good(d.bytes.data() + window);
+}
+
+// One damaged packet whose bytes, together with the next packet's, hold a
+// window that passes the CRC check: the stream was aligned, so the next
+// packet is taken where it is and the window never becomes a sample. The
+// counts are those of any bad packet: one failure, one drop. A far device
+// time in the window counts no clock wrap.
+TEST(PacketDecoder, FalseWindowInsideADamagedPacketIsNeverTaken) {
+  struct Case {
+    size_t offset;
+    bool far_time;
+  };
+  std::vector<Case> cases;
+  for (size_t offset = 1; offset < kPacketSize; ++offset) cases.push_back({offset, false});
+  for (size_t offset = 1; offset + 8 <= kPacketSize; ++offset) cases.push_back({offset, true});
+  for (const Case& c : cases) {
+    SCOPED_TRACE("offset " + std::to_string(c.offset) + (c.far_time ? ", far device time" : ""));
+    DamagedStream d;
+    ASSERT_TRUE(false_window_in_damaged_packet(c.offset, c.far_time, d));
+    expect_one_bad_packet(d, {d.bytes.size()});
+    expect_one_bad_packet(d, {1});
+  }
+}
+
+// Packet 4 loses `lost` bytes, and what is left of it and the head of
+// packet 5 hold a window `offset` bytes on that passes the CRC check, before
+// packet 5's true start: the window is passed over (the one a packet after
+// it fails), and packet 5 is found where it now starts.
+TEST(PacketDecoder, FalseWindowBeforeTheTrueResynchronisationIsPassedOver) {
+  struct Case {
+    size_t lost, offset;
+  };
+  const Case cases[] = {{1, 1}, {1, 13}, {1, 25}, {3, 1}, {3, 23}, {10, 8}, {10, 16}};
+  for (const Case& c : cases) {
+    DamagedStream d;
+    d.bytes = packets(1, 3);
+    std::vector<uint8_t> damaged = make_packet_seq(4, 4 * 125);
+    damaged.erase(damaged.begin() + 10, damaged.begin() + 10 + static_cast<long>(c.lost));
+    append(d.bytes, damaged);
+    append(d.bytes, packets(5, 4));
+    const size_t next = kDamagedAt + kPacketSize - c.lost;
+    d.real_at = {0, 28, 56, next, next + 28, next + 56, next + 84};
+    const size_t window = kDamagedAt + c.offset;
+    SCOPED_TRACE(std::to_string(c.lost) + " lost, offset " + std::to_string(c.offset));
+    ASSERT_TRUE(solve_window_crc(d.bytes, window, window, window + 1));
+    ASSERT_FALSE(packet_is_good(d.bytes.data() + kDamagedAt));
+    expect_one_bad_packet(d, {d.bytes.size()});
+    expect_one_bad_packet(d, {1});
+    expect_one_bad_packet(d, {window + 28, 1});  // a read ends with the false window
+  }
+}
+
+// Many single damaged packets, each 28 random bytes whose CRC fails, between
+// runs of good ones, cut into reads of random sizes: every sample published
+// is a real packet, and each damaged packet counts as one failure and one
+// drop, nothing more.
+TEST(PacketDecoder, SingleDamagedPacketsPublishOnlyRealPackets) {
+  uint32_t rng = 20190;
+  auto next = [&rng](uint32_t n) { return ((rng = rng * 1664525u + 1013904223u) >> 8) % n; };
+  DamagedStream d;
+  uint32_t seq = 1;
+  size_t damaged = 0;
+  auto add_good = [&](uint32_t count) {
+    for (; count > 0; --count, ++seq) {
+      d.real_at.push_back(d.bytes.size());
+      append(d.bytes, make_packet_seq(seq, seq * 125));
+    }
+  };
+  add_good(1);
+  for (; damaged < 30000; ++damaged) {
+    std::vector<uint8_t> noise(kPacketSize);
+    for (uint8_t& b : noise) b = static_cast<uint8_t>(next(256));
+    if (packet_is_good(noise.data())) noise[26] ^= 1;
+    append(d.bytes, noise);
+    ++seq;  // the packet it stands for
+    add_good(1 + next(3));
+  }
+  std::vector<size_t> reads;
+  for (size_t at = 0; at < d.bytes.size(); at += reads.back()) reads.push_back(1 + next(next(2) ? 64 : 600));
+  Stream s;
+  EXPECT_TRUE(publishes_only_real_packets(s, d, reads));
+  EXPECT_EQ(s.stats.crc_fail, damaged);
+  EXPECT_EQ(s.stats.drops, damaged);
+  EXPECT_EQ(s.stats.non_mono, 0u);
+  EXPECT_EQ(s.stats.packets, d.real_at.size());
+  EXPECT_EQ(s.state.device_time_wraps, 0u);
 }
 
 // What a decoder run leaves behind, compared field by field.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -146,6 +147,25 @@ inline std::vector<StatsLine> stats_lines(const std::string& out) {
     lines.push_back(s);
   }
   return lines;
+}
+
+struct Counts {
+  uint64_t crc_fail = 0, drops = 0, non_mono = 0;
+  int lines = 0;
+  bool saw_packets = false;
+};
+
+// Adds up the counts of every whole pair of statistics lines.
+inline Counts sum_stats(const std::string& out) {
+  Counts c;
+  for (const StatsLine& s : stats_lines(out)) {
+    ++c.lines;
+    c.saw_packets = c.saw_packets || s.pps > 0.0;
+    c.crc_fail += s.crc_fail;
+    c.drops += s.drops;
+    c.non_mono += s.non_mono;
+  }
+  return c;
 }
 
 // Asks `done` every 20 ms until it holds; false when `seconds` pass first.

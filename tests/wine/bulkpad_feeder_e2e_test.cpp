@@ -7,25 +7,6 @@ namespace {
 
 using namespace bulkpad_bench;
 
-struct Counts {
-  uint64_t crc_fail = 0, drops = 0, non_mono = 0;
-  int lines = 0;
-  bool saw_packets = false;
-};
-
-// Adds up the counts of every whole pair of statistics lines.
-Counts sum_stats(const std::string& out) {
-  Counts c;
-  for (const StatsLine& s : stats_lines(out)) {
-    ++c.lines;
-    c.saw_packets = c.saw_packets || s.pps > 0.0;
-    c.crc_fail += s.crc_fail;
-    c.drops += s.drops;
-    c.non_mono += s.non_mono;
-  }
-  return c;
-}
-
 TEST(BulkpadFeeder, NoArgumentsPrintsUsage) {
   Bench b("bulkpad_usage");
   const WineResult r = wine_run(b.feeder({}));

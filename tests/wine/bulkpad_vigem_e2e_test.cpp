@@ -52,6 +52,53 @@ TEST(BulkpadVigem, PadPluggedInReportsArriveAndRemovedAtStop) {
                      kStopLog + "detach\n");
 }
 
+// One damaged packet whose bytes, with the next packet's, hold a window that
+// passes the CRC check, with a sequence number and a device time far from
+// the real ones (made on purpose here; a damaged packet shows one by chance
+// about once in 2,400). On the per-packet path every real packet becomes
+// one report and nothing else does, and the statistics count what any bad
+// packet counts: one failure, one drop.
+TEST(BulkpadVigem, DamagedPacketBecomesNoReport) {
+  Bench b("bulkpad_vigem_damaged");
+  b.add_vigem();
+  constexpr uint32_t kCount = 40, kDamaged = 20;
+  constexpr size_t kSize = 28;
+  std::vector<uint8_t> stream;
+  std::string reports;
+  for (uint32_t seq = 1; seq <= kCount; ++seq) {
+    PacketFields f;
+    f.seq = seq;
+    f.device_time_us = seq * 250;
+    f.buttons = 1u << (seq % 4);                             // A, B, X or Y
+    f.dpad = static_cast<uint16_t>(1u << ((seq / 4) % 4));  // up, down, left or right
+    append(stream, make_packet(f, seq != kDamaged));
+    if (seq == kDamaged) continue;
+    char line[96];
+    std::snprintf(line, sizeof line, "vigem_target_x360_update ok=1 buttons=%04x lt=0 rt=0 lx=0 ly=0 rx=0 ry=0\n",
+                  (0x1000u << (seq % 4)) | f.dpad);
+    reports += line;
+  }
+  const size_t damaged_at = (kDamaged - 1) * kSize, window = damaged_at + 9;
+  const std::vector<uint8_t> far{0x00, 0x00, 0xFF, 0x7F, 0x00, 0x00, 0x00, 0xA0};  // seq, device time
+  std::copy(far.begin(), far.end(), stream.begin() + static_cast<long>(window));
+  ASSERT_TRUE(solve_window_crc(stream, window, window + 8, window + 9));  // the window's lx
+  ASSERT_NE(reference_crc(stream.data() + damaged_at, 26),
+            stream[damaged_at + 26] | (stream[damaged_at + 27] << 8));
+
+  StreamingFeeder s(b, pipe_name("vigem-damaged"), "sleep 300\ndata " + hex(stream) + "\n", {});
+  ASSERT_TRUE(s.started);
+  ASSERT_TRUE(wine_wait_for_text(s.pad, 10.0, "played"));
+  ASSERT_TRUE(wait_for_more_stats(s.feeder, 2, 30.0));  // every count printed
+  const WineResult r = s.stop();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const Counts c = sum_stats(r.out);
+  EXPECT_TRUE(c.saw_packets) << r.out;
+  EXPECT_EQ(c.crc_fail, 1u) << r.out;
+  EXPECT_EQ(c.drops, 1u) << r.out;
+  EXPECT_EQ(c.non_mono, 0u) << r.out;
+  EXPECT_EQ(read_if_any(b.vigem_log), kStartLog + reports + kStopLog + "detach\n");
+}
+
 TEST(BulkpadVigem, EachStartFailurePrintsItsLineAndEndsWithExitOne) {
   struct Case {
     std::string name;
