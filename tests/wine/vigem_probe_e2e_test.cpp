@@ -56,6 +56,14 @@ ProbeRun run_probe(const ProbeSetup& s) {
   }
   cmd.timeout_s = 120;
   r.result = wine_run(cmd);
+  // A run that failed without a word and never reached the library was a
+  // program that did not start (now and then, while the prefix's services
+  // are busy): it is tried again. Every failure of the probe itself prints
+  // its line, so none is hidden by this.
+  for (int attempt = 0; attempt < 2 && !r.result.timed_out && r.result.exit_code != 0 && r.result.out.empty() &&
+                        r.result.err.empty() && !fs::exists(log);
+       ++attempt)
+    r.result = wine_run(cmd);
   r.log = fs::exists(log) ? read_text_file(log) : "";
   return r;
 }
