@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 
 #include "setup_window_bench.h"
 
@@ -44,20 +43,11 @@ TEST_F(SetupWindow, EscapeClosesTheWindowAndEnterDoesNot) {
 }
 
 TEST_F(SetupWindow, ClientSizeScaledAbove96PixelsPerInch) {
-  auto logPixels = [](int dpi) {
-    EXPECT_TRUE(bench->Reg("add 'HKCU\\Control Panel\\Desktop' /v LogPixels /t REG_DWORD /d " + std::to_string(dpi) +
-                           " /f"));
-    EXPECT_TRUE(bench->Reg("add 'HKLM\\System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\"
-                           "Fonts' /v LogPixels /t REG_DWORD /d " + std::to_string(dpi) + " /f"));
-  };
   Start({"mice", "1"});
   const std::string at96 = Drive({"state"})["client"];
   EXPECT_EQ(Close(), 0);
-  logPixels(144);
-  struct TRestore {
-    std::function<void(int)> set;
-    ~TRestore() { set(96); }
-  } restore{logPixels};
+  const TPixelsPerInchRestore restore;
+  SetPixelsPerInch(144);
   Start({"mice", "1"});
   const std::string at144 = Drive({"state"})["client"];
   EXPECT_EQ(Close(), 0);
