@@ -56,6 +56,11 @@ LRESULT TDrawGrid::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (FSizingCol >= 0) ReleaseCapture();
       FSizingCol = -1;
       return 0;
+    case WM_CAPTURECHANGED:
+      // Taken by another window or cancelled by the system (Alt+Tab): the
+      // button's release goes elsewhere, so the drag ends here.
+      if (reinterpret_cast<HWND>(lParam) != FHandle) FSizingCol = -1;
+      return 0;
     case WM_SETCURSOR:
       if (LOWORD(lParam) == HTCLIENT) {
         POINT p;

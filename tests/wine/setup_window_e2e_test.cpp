@@ -81,6 +81,39 @@ TEST_F(SetupWindow, OneFontThroughoutLabelsThatFitAndAGridWithoutSpareScrollBars
   EXPECT_EQ(Close(), 0);
 }
 
+// A column-width drag ends when the grid loses the mouse capture, as it
+// would at the button's release, which then goes elsewhere: a later move
+// over the grid without a button resizes nothing.
+TEST_F(SetupWindow, AColumnDragEndsWhenTheGridLosesTheCapture) {
+  const struct {
+    const char* how;
+    std::string take;  // the GUI driver's command
+  } cases[] = {
+      {"another window of the program takes the capture", "takecapture"},
+      {"the system ends the mouse mode (Alt+Tab, a window opening)", "cancelmode"},
+  };
+  Start({"usb", "0"});
+  for (const auto& c : cases) {
+    const std::vector<std::string> before = Drive({"borders"}).all("border");
+    ASSERT_EQ(before.size(), 5u) << "the borders of the first five columns";
+    // In the header row, on the first column's right border.
+    const int edge = std::stoi(before[0]);
+    const std::string y = "5";
+    Drive({"mouse", "down", std::to_string(edge), y, "+", "mouse", "drag", std::to_string(edge + 30), y});
+    const std::vector<std::string> dragged = Drive({"borders"}).all("border");
+    ASSERT_FALSE(dragged.empty());
+    ASSERT_EQ(dragged[0], std::to_string(edge + 30)) << "the drag widens the first column; " << c.how;
+    const TProbeOutput taken = Drive({c.take});
+    if (c.take == "takecapture") {
+      EXPECT_EQ(taken["capture.before"], "TDrawGrid") << "the drag held the capture\n" << taken.raw;
+      EXPECT_EQ(taken["capture.taken"], "TfrmSetup") << taken.raw;
+    }
+    Drive({"mouse", "move", std::to_string(edge + 90), y});
+    EXPECT_EQ(Drive({"borders"}).all("border"), dragged) << "no column width changed; " << c.how;
+  }
+  EXPECT_EQ(Close(), 0);
+}
+
 TEST_F(SetupWindow, MiceByDefaultWithTheLowSpeedRateList) {
   Start({});
   const TProbeOutput state = Drive({"state"});
