@@ -57,6 +57,7 @@ class TfrmSetup {
   void CreateFoot();
   void CreateLogoPanel();
   void AlignPanels();
+  void CentreOnWorkArea();
   void Command(HWND control, WORD code);
   // Runs a handler; an exception reaches the default exception report.
   void Guard(const std::function<void()>& handler);

@@ -59,6 +59,8 @@ TfrmSetup::~TfrmSetup() {
 
 void TfrmSetup::Show(int showCommand) {
   Guard([&] { FormShow(); });
+  // Placed once FormShow has given the window its final size.
+  CentreOnWorkArea();
   ShowWindow(FHandle, showCommand);
   UpdateWindow(FHandle);
 }

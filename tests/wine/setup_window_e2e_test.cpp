@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <sstream>
 
 #include "setup_window_bench.h"
 
@@ -57,6 +59,44 @@ TEST_F(SetupWindow, ClientSizeScaledAbove96PixelsPerInch) {
   EXPECT_EQ(at96, "960x480");
   EXPECT_EQ(at144, "1440x720") << "960 x 480 times 144/96";
   EXPECT_EQ(at144NoLogo, "1440x540") << "less the logo panel's 180";
+}
+
+// "left,top,right,bottom" as the GUI driver reports a rectangle.
+std::vector<int> Edges(const std::string& text) {
+  std::vector<int> edges;
+  std::istringstream in(text);
+  for (std::string part; std::getline(in, part, ',');) edges.push_back(std::stoi(part));
+  return edges;
+}
+
+// Centred on the work area of its monitor once its size is final, wholly on
+// it; a window larger than the work area keeps its top-left corner on it.
+TEST_F(SetupWindow, OpensCentredOnTheWorkAreaOfItsMonitor) {
+  const struct {
+    int dpi;
+    const char* logo;
+  } cases[] = {{96, "0"}, {96, "1"}, {168, "1"}, {240, "1"}};
+  const TPixelsPerInchRestore restore;
+  for (const auto& c : cases) {
+    SetPixelsPerInch(c.dpi);
+    Start({"mice", c.logo});
+    const TProbeOutput placed = Drive({"placement"});
+    EXPECT_EQ(Close(), 0);
+    const std::vector<int> window = Edges(placed["window"]), work = Edges(placed["work"]);
+    ASSERT_EQ(window.size(), 4u) << placed.raw;
+    ASSERT_EQ(work.size(), 4u) << placed.raw;
+    const std::string at = std::to_string(c.dpi) + " dpi, logo " + c.logo + ": " + placed.raw;
+    for (int axis = 0; axis < 2; ++axis) {
+      const int start = window[axis], end = window[axis + 2], workStart = work[axis], workEnd = work[axis + 2];
+      if (end - start > workEnd - workStart) {
+        EXPECT_EQ(start, workStart) << "larger than the work area: its top-left corner on it; " << at;
+        continue;
+      }
+      EXPECT_LE(std::abs((start - workStart) - (workEnd - end)), 2) << "centred; " << at;
+      EXPECT_GE(start, workStart) << at;
+      EXPECT_LE(end, workEnd) << at;
+    }
+  }
 }
 
 TEST_F(SetupWindow, OneFontThroughoutLabelsThatFitAndAGridWithoutSpareScrollBars) {

@@ -5,7 +5,8 @@
 //   nobox CAPTION SECS | devicechange | enabled CAPTION 0|1 SECS |
 //   copyid SECS | clip | logo | close | gone SECS | box CAPTION SECS |
 //   sendchange | changewait | quietwait | gridink BANDHEIGHT | gridedge | inspect |
-//   shot PATH | borders | mouse down|drag|move|up X Y | cancelmode | takecapture
+//   shot PATH | placement | borders | mouse down|drag|move|up X Y | cancelmode |
+//   takecapture
 #include <windows.h>
 
 #include <cstdio>
@@ -152,6 +153,23 @@ void Borders() {
   constexpr uint32_t FixedLine = 0x808080;
   for (int x = 0; pixels.Height > Row && x < pixels.Width; ++x)
     if (pixels.At(x, Row) == FixedLine) Emit("border", std::to_string(x));
+}
+
+std::string Edges(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+         std::to_string(r.bottom);
+}
+
+// The window's rectangle and the work area of the monitor it is on.
+void Placement() {
+  HWND form = FindForm();
+  RECT window{};
+  GetWindowRect(form, &window);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoA(MonitorFromWindow(form, MONITOR_DEFAULTTONEAREST), &monitor);
+  Emit("window", Edges(window));
+  Emit("work", Edges(monitor.rcWork));
 }
 
 // Mouse messages posted to the grid: a left-button press, a move with it
@@ -301,6 +319,8 @@ bool Run(const std::string& command, const TArgs& a) {
                  MAKELPARAM(std::atoi(a[1].c_str()), std::atoi(a[2].c_str())));
   } else if (command == "borders") {
     Borders();
+  } else if (command == "placement") {
+    Placement();
   } else if (command == "shot") {
     RoundTrip();
     RECT r{};
