@@ -131,7 +131,10 @@ void TDrawGrid::MoveCurrent(int col, int row) {
   if (col < 0 || row < 0 || col >= ColCount() || row >= FRowCount) return;
   bool canSelect = true;
   if (OnSelectCell) OnSelectCell(col, row, canSelect);
-  if (!canSelect) return;
+  // The owner's answer may have run a message loop (a box) in which the
+  // rows were set again and the current cell placed: a cell no longer in
+  // the grid is not taken.
+  if (!canSelect || col >= ColCount() || row >= FRowCount) return;
   FCol = col;
   FRow = row;
   ScrollIntoView();

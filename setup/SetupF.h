@@ -171,6 +171,7 @@ class TfrmSetup {
   int32_t FDeviceCount = 0;
   bool FUpdating = false;
   bool FDeviceShown = false;  // the boxes show the selected row's device
+  uint32_t FListsBuilt = 0;   // refreshes so far: a selection sees one that ran under its box
   std::string FSelectedId;
   uint32_t FOsMajor = 0;
   uint32_t FOsMinor = 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 
 #include "setup_window_bench.h"
@@ -263,6 +264,87 @@ TEST_F(SetupWindow, AFailingCellIsReportedOnceNotOnEveryRepaint) {
   EXPECT_EQ(second["text"], "GetControllerDevice.FindDevInfo.");
   EXPECT_EQ(more["box"], "0");
   EXPECT_EQ(Close(), 0) << "the window goes on running";
+}
+
+// The boxes that say a device was asked for by a row the list does not have.
+std::vector<std::string> GetDeviceErrors(const std::vector<std::string>& boxes) {
+  std::vector<std::string> errors;
+  for (const std::string& text : boxes)
+    if (text.rfind("TDeviceList.GetDevice(", 0) == 0) errors.push_back(text);
+  return errors;
+}
+
+// The selection of a device whose parent cannot be found raises, and its
+// error box runs its own message loop: a device change and the refresh it
+// brings run under the box, and the row that was asked for may then lie
+// past the end of the new list, or hold another device. After the box the
+// current row is the one the refresh placed, its device the one the boxes
+// show and the buttons act on, and the window goes on refreshing.
+TEST_F(SetupWindow, ARefreshUnderASelectionsErrorBoxLeavesTheCurrentRowInTheList) {
+  // The tree's five devices, twenty more, and the orphan last: 26 rows, more
+  // than the grid shows, so the orphan is first drawn, and its hub query
+  // first made, when its row is selected.
+  std::vector<std::string> added;
+  std::string tree;
+  for (int i = 0; i < 20; ++i) {
+    const std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+    added.push_back("USB\\VID_F00D&PID_01" + n + "\\N" + n);
+    tree += UsbDeviceText(added.back(), "Filler " + n, RootHub) + "\n";
+  }
+  const std::string orphan = "USB\\VID_F00D&PID_FFFF\\E9", early = "USB\\VID_F00D&PID_0000\\A0";
+  tree += UsbDeviceText(orphan, "Orphan", "USB\\GONE\\1");
+  struct TRemove {
+    std::vector<std::string> ids;
+    ~TRemove() { EXPECT_TRUE(bench->RemoveUsbDevices(ids)); }
+  } remove{added};
+  remove.ids.insert(remove.ids.end(), {orphan, early});
+  const struct {
+    const char* change;
+    std::function<bool()> make;
+  } cases[] = {
+      {"a device before the current one goes: the row asked for lies past the list",
+       [&] { return bench->RemoveUsbDevice(added.front()); }},
+      {"a device comes first: the row asked for holds another device",
+       [&] { return bench->ImportReg("early.reg", UsbDeviceReg(early, "Early", RootHub)); }},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(bench->RemoveUsbDevice(early));
+    ASSERT_TRUE(bench->ImportReg("many.reg", DeviceTreeReg(tree)));
+    Start({"usb", "0"});
+    const TProbeOutput paged =
+        Drive({"key", "pagedown", "+", "key", "pagedown", "+", "copyid", "30", "+", "nobox", "POLLFLT Setup", "1"});
+    const std::string current = paged["id"];
+    ASSERT_EQ(paged["box"], "0") << "two pages down the orphan is not yet drawn";
+    ASSERT_NE(std::find(added.begin() + 1, added.end(), current), added.end())
+        << "a row between the first added device and the orphan: " << current;
+    // The last page selects the orphan; while its box is open the devices
+    // change and the list is built again.
+    ASSERT_EQ(Drive({"key", "pagedown", "+", "box", "POLLFLT Setup", "20"})["box"], "1");
+    ASSERT_TRUE(c.make()) << c.change;
+    Drive({"changewait"});
+    const TProbeOutput box = Drive({"answer", "POLLFLT Setup", "IDOK", "20"});
+    // Boxes of cells drawn meanwhile, if any, answered.
+    const std::vector<std::string> drawn = ErrorBoxes("2", "2");
+    const TProbeOutput state = Drive({"state"});
+    const std::string copied = Drive({"copyid", "30"})["id"];
+    const std::vector<std::string> afterCopy = GetDeviceErrors(ErrorBoxes("2", "2"));
+    // A further change: the list is built again around the current row.
+    Drive({"changewait"});
+    const std::string enabled = Drive({"enabled", "Copy IDs", "1", "10"})["enabled"];
+    const std::vector<std::string> afterRefresh = GetDeviceErrors(ErrorBoxes("2", "2"));
+    const std::string copiedAgain = Drive({"copyid", "30"})["id"];
+    EXPECT_EQ(Close(), 0) << c.change;
+    EXPECT_EQ(box["text"], "GetParentDevice.FindDevInfo.") << "the orphan's selection; " << c.change;
+    for (const char* control : {"grid", "filter", "rate", "apply", "copy"})
+      EXPECT_EQ(state[std::string("enabled.") + control], "1") << control << ": the current row is a device; "
+                                                               << c.change;
+    EXPECT_EQ(copied, current) << "the current row is the device the refresh found again; " << c.change
+                               << " (cell error boxes after the orphan's: " << drawn.size() << ")";
+    EXPECT_EQ(afterCopy, std::vector<std::string>{}) << "Copy IDs found its device; " << c.change;
+    EXPECT_EQ(enabled, "1") << "the further refresh ended its wait; " << c.change;
+    EXPECT_EQ(afterRefresh, std::vector<std::string>{}) << "the further refresh found its device; " << c.change;
+    EXPECT_EQ(copiedAgain, current) << c.change;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Drives Setup's window from outside, as a user would: one command per run
 // of arguments, separated by "+", each printing key=value lines.
 //   form SECS | state | click CAPTION | rclick CAPTION | filter INDEX |
-//   rate INDEX | key down|up|escape|return | answer CAPTION IDYES|IDNO|IDOK SECS |
+//   rate INDEX | key down|up|pagedown|escape|return | answer CAPTION IDYES|IDNO|IDOK SECS |
 //   nobox CAPTION SECS | devicechange | enabled CAPTION 0|1 SECS |
 //   copyid SECS | clip | logo | close | gone SECS | box CAPTION SECS |
 //   sendchange | changewait | quietwait | gridink BANDHEIGHT | gridedge | inspect |
@@ -276,7 +276,11 @@ bool Run(const std::string& command, const TArgs& a) {
   } else if (command == "filter" || command == "rate") {
     Select(FindComboByIndex(command == "filter" ? 0 : 1), std::atoi(a[0].c_str()));
   } else if (command == "key") {
-    const WPARAM key = a[0] == "up" ? VK_UP : a[0] == "escape" ? VK_ESCAPE : a[0] == "return" ? VK_RETURN : VK_DOWN;
+    const WPARAM key = a[0] == "up"         ? VK_UP
+                       : a[0] == "escape"   ? VK_ESCAPE
+                       : a[0] == "return"   ? VK_RETURN
+                       : a[0] == "pagedown" ? VK_NEXT
+                                            : VK_DOWN;
     PostMessageA(Grid(), WM_KEYDOWN, key, 0);
   } else if (command == "answer") {
     Answer(a);
