@@ -21,7 +21,8 @@ class TDrawGrid {
  public:
   // The cell's owner drawing; the canvas already holds the default drawing.
   std::function<void(HDC canvas, int col, int row, const RECT& rect, const TGridDrawState& state)> OnDrawCell;
-  // Asked before the current cell moves; false keeps it.
+  // Asked before the current cell moves; false keeps it, and so does a
+  // cell that is no longer in the grid when the answer comes.
   std::function<void(int col, int row, bool& canSelect)> OnSelectCell;
   // A cell's drawing that raised: its message; the paint goes on.
   std::function<void(const std::string& message)> OnDrawError;

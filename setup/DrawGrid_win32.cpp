@@ -56,6 +56,11 @@ LRESULT TDrawGrid::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (FSizingCol >= 0) ReleaseCapture();
       FSizingCol = -1;
       return 0;
+    case WM_CAPTURECHANGED:
+      // Taken by another window or cancelled by the system (Alt+Tab): the
+      // button's release goes elsewhere, so the drag ends here.
+      if (reinterpret_cast<HWND>(lParam) != FHandle) FSizingCol = -1;
+      return 0;
     case WM_SETCURSOR:
       if (LOWORD(lParam) == HTCLIENT) {
         POINT p;
@@ -126,7 +131,10 @@ void TDrawGrid::MoveCurrent(int col, int row) {
   if (col < 0 || row < 0 || col >= ColCount() || row >= FRowCount) return;
   bool canSelect = true;
   if (OnSelectCell) OnSelectCell(col, row, canSelect);
-  if (!canSelect) return;
+  // The owner's answer may have run a message loop (a box) in which the
+  // rows were set again and the current cell placed: a cell no longer in
+  // the grid is not taken.
+  if (!canSelect || col >= ColCount() || row >= FRowCount) return;
   FCol = col;
   FRow = row;
   ScrollIntoView();

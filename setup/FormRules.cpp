@@ -88,6 +88,10 @@ TStringList ColumnFixedTexts(int column) {
 
 int ScaleByDpi(int value, int pixelsPerInch) { return value * pixelsPerInch / 96; }
 
+int CentredStart(int areaStart, int areaLength, int length) {
+  return length > areaLength ? areaStart : areaStart + (areaLength - length) / 2;
+}
+
 int FindDeviceRow(const std::vector<std::string>& instanceIds, const std::string& selectedId) {
   if (selectedId.empty()) return -1;
   for (size_t i = 0; i < instanceIds.size(); ++i)

@@ -37,6 +37,11 @@ TStringList RateItems(bool highSpeed, bool lowSpeed);
 // value x pixels per inch / 96, truncated.
 int ScaleByDpi(int value, int pixelsPerInch);
 
+// Where a window of `length` starts along one side of an area: centred, or
+// at the area's start when it is longer than the area, so that its top-left
+// corner stays reachable.
+int CentredStart(int areaStart, int areaLength, int length);
+
 // Instance IDs of the listed devices -> the row of the first exact match, or
 // -1 when the ID is empty or gone.
 int FindDeviceRow(const std::vector<std::string>& instanceIds, const std::string& selectedId);

@@ -57,6 +57,7 @@ class TfrmSetup {
   void CreateFoot();
   void CreateLogoPanel();
   void AlignPanels();
+  void CentreOnWorkArea();
   void Command(HWND control, WORD code);
   // Runs a handler; an exception reaches the default exception report.
   void Guard(const std::function<void()>& handler);
@@ -170,6 +171,7 @@ class TfrmSetup {
   int32_t FDeviceCount = 0;
   bool FUpdating = false;
   bool FDeviceShown = false;  // the boxes show the selected row's device
+  uint32_t FListsBuilt = 0;   // refreshes so far: a selection sees one that ran under its box
   std::string FSelectedId;
   uint32_t FOsMajor = 0;
   uint32_t FOsMinor = 0;

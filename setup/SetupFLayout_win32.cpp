@@ -89,14 +89,6 @@ void KeepRowClear(std::initializer_list<HWND> row) {
   }
 }
 
-void CentreOnScreen(HWND window) {
-  RECT r;
-  GetWindowRect(window, &r);
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  SetWindowPos(window, nullptr, (GetSystemMetrics(SM_CXSCREEN) - w) / 2, (GetSystemMetrics(SM_CYSCREEN) - h) / 2, 0,
-               0, SWP_NOSIZE | SWP_NOZORDER);
-}
-
 }  // namespace
 
 void TfrmSetup::CreateControls() {
@@ -106,7 +98,6 @@ void TfrmSetup::CreateControls() {
   SendMessageA(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
   FHints.Create(FHandle);
   SetClientSize(FHandle, FormDesignWidth, FormDesignHeight);
-  CentreOnScreen(FHandle);
   const DWORD panel = WS_CLIPCHILDREN;
   pnlMain = CreateChild(PanelClassName, "", panel, FHandle, idPanel, Box(0, 0, 960, 480), FLayout, FFont);
   SetWindowLongPtrA(pnlMain, GWL_EXSTYLE, WS_EX_CONTROLPARENT);
@@ -196,6 +187,22 @@ void TfrmSetup::AlignPanels() {
   const int image = FLayout.Scale(ImageWidth);
   MoveWindow(imgLogo, 0, 0, image, logo, TRUE);
   MoveWindow(memLogo, image, 0, std::max(0, w - image), logo, TRUE);
+}
+
+static_assert(sizeof(MONITORINFO) == 40);
+
+// Centred on the work area of the monitor the window opens on; one larger
+// than the work area keeps its top-left corner on it.
+void TfrmSetup::CentreOnWorkArea() {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!GetMonitorInfoA(MonitorFromWindow(FHandle, MONITOR_DEFAULTTONEAREST), &monitor)) return;
+  const RECT& work = monitor.rcWork;
+  RECT r;
+  GetWindowRect(FHandle, &r);
+  SetWindowPos(FHandle, nullptr, CentredStart(work.left, work.right - work.left, r.right - r.left),
+               CentredStart(work.top, work.bottom - work.top, r.bottom - r.top), 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 int TfrmSetup::ScaleByDpi(int value) const { return ::ScaleByDpi(value, FLayout.PixelsPerInch); }

@@ -59,6 +59,8 @@ TfrmSetup::~TfrmSetup() {
 
 void TfrmSetup::Show(int showCommand) {
   Guard([&] { FormShow(); });
+  // Placed once FormShow has given the window its final size.
+  CentreOnWorkArea();
   ShowWindow(FHandle, showCommand);
   UpdateWindow(FHandle);
 }
@@ -146,7 +148,12 @@ void TfrmSetup::FormCreate() {
     dgDevicesDrawCell(canvas, col, row, rect, state);
   };
   dgDevices.OnSelectCell = [this](int col, int row, bool& canSelect) {
+    const uint32_t listsBuilt = FListsBuilt;
     Guard([&] { dgDevicesSelectCell(col, row, canSelect); });
+    // A refresh under the selection's error box has placed the current row
+    // in the new list and shown its device: the row asked for was one of
+    // the old list, so the cursor stays where the refresh put it.
+    if (FListsBuilt != listsBuilt) canSelect = false;
   };
   dgDevices.OnDrawError = [this](const std::string& message) { dgDevicesDrawError(message); };
   ComboAdd(cbRate, RateLabels[0]);
@@ -235,6 +242,7 @@ void TfrmSetup::RefreshDeviceList() {
     return;
   }
   if (FDeviceCount > 0) FSelectedId = GetSelectedDevice()->InstanceId;
+  ++FListsBuilt;
   FDevices.reset();
   FDeviceCount = 0;
   FDeviceShown = false;

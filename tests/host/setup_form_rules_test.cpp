@@ -58,6 +58,21 @@ TEST(SetupFormRules, ScaleByDpiTruncates) {
   EXPECT_EQ(ScaleByDpi(25, 120), 31);
 }
 
+TEST(SetupFormRules, CentredStartKeepsTheStartInTheArea) {
+  const struct {
+    int areaStart, areaLength, length, start;
+  } cases[] = {
+      {0, 1200, 387, 406},     // centred, the odd pixel below
+      {0, 1920, 1920, 0},      // just fits
+      {0, 1920, 1936, 0},      // longer: at the start, not before it
+      {-1280, 1280, 968, -1124},  // a monitor left of the primary one
+      {40, 1160, 507, 366},    // a work area below a task bar
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CentredStart(c.areaStart, c.areaLength, c.length), c.start)
+        << c.areaStart << " " << c.areaLength << " " << c.length;
+}
+
 TEST(SetupFormRules, SelectionFoundAgainByExactInstanceId) {
   const std::vector<std::string> ids = {"USB\\A\\1", "USB\\B\\2", "USB\\b\\2", "USB\\B\\2"};
   EXPECT_EQ(FindDeviceRow(ids, "USB\\B\\2"), 1) << "the first exact match";

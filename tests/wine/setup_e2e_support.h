@@ -61,9 +61,14 @@ inline std::string Hashed(std::string id) {
 inline const std::string Hklm = "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\";
 inline const std::string HubGuid = "{f18a0e88-c30c-11d0-8815-00a0c906bed8}";
 
+// The key of a device's interface of that class, as Windows keeps it.
+inline std::string InterfaceKey(const std::string& id, const std::string& guid) {
+  return Hklm + "Control\\DeviceClasses\\" + guid + "\\##?#" + Hashed(id) + "#" + guid;
+}
+
 inline void InterfaceKeys(std::ostream& reg, const std::string& id, const std::string& guid,
                           const std::string& link) {
-  const std::string key = Hklm + "Control\\DeviceClasses\\" + guid + "\\##?#" + Hashed(id) + "#" + guid;
+  const std::string key = InterfaceKey(id, guid);
   reg << "[" << key << "]\n\"DeviceInstance\"=" << Quote(id) << "\n\n";
   reg << "[" << key << "\\#]\n\"SymbolicLink\"=" << Quote(link) << "\n\n";
   reg << "[" << key << "\\#\\Control]\n\"Linked\"=dword:00000001\n\n";
@@ -233,14 +238,20 @@ class TSetupBench {
 
   std::string WinPath(const std::string& file) const { return to_windows_path(dir_ + "/" + file); }
 
-  // Takes a device that a test added out of the tree again: its Enum key
-  // (vendor and product level) and its USB device interface, if it has one.
-  void RemoveUsbDevice(const std::string& id) const {
+  // Takes devices that a test added out of the tree again, in one import:
+  // each one's Enum key (vendor and product level) and its USB device
+  // interface, if it has one. False when the import failed.
+  bool RemoveUsbDevices(const std::vector<std::string>& ids) const {
     const std::string usbDevice = "{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
-    Shell("wine64 reg delete 'HKLM\\SYSTEM\\CurrentControlSet\\Enum\\" + id.substr(0, id.rfind('\\')) + "' /f");
-    Shell("wine64 reg delete 'HKLM\\SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\" + usbDevice +
-          "\\##?#" + Hashed(id) + "#" + usbDevice + "' /f");
+    std::ostringstream reg;
+    reg << "Windows Registry Editor Version 5.00\n\n";
+    for (const std::string& id : ids) {
+      reg << "[-" << Hklm << "Enum\\" << id.substr(0, id.rfind('\\')) << "]\n\n";
+      reg << "[-" << InterfaceKey(id, usbDevice) << "]\n\n";
+    }
+    return ImportReg("removed.reg", reg.str());
   }
+  bool RemoveUsbDevice(const std::string& id) const { return RemoveUsbDevices({id}); }
 
  private:
   std::string EnvPrefix() const {

@@ -14,10 +14,14 @@
 
 namespace setup_e2e {
 
-// One more USB device with the USB device interface, below `parent`.
+// One more USB device with the USB device interface, below `parent`, as
+// devices.txt writes it.
+inline std::string UsbDeviceText(const std::string& id, const std::string& description, const std::string& parent) {
+  return "device " + id + "\nClassGUID {36fc9e60-c465-11cf-8056-444553540000}\nDeviceDesc " + description +
+         "\nParent " + parent + "\niface {a5dcbf10-6530-11d2-901f-00c04fb951ed}\n";
+}
 inline std::string UsbDeviceReg(const std::string& id, const std::string& description, const std::string& parent) {
-  return DeviceTreeReg("device " + id + "\nClassGUID {36fc9e60-c465-11cf-8056-444553540000}\nDeviceDesc " +
-                       description + "\nParent " + parent + "\niface {a5dcbf10-6530-11d2-901f-00c04fb951ed}\n");
+  return DeviceTreeReg(UsbDeviceText(id, description, parent));
 }
 
 class TSetupWindowTest : public ::testing::Test {
@@ -64,6 +68,18 @@ class TSetupWindowTest : public ::testing::Test {
   }
 
   static std::string DecoyDir() { return bench->dir() + "/decoy"; }
+
+  // The screen's resolution that programs started from now on see.
+  static void SetPixelsPerInch(int dpi) {
+    EXPECT_TRUE(bench->Reg("add 'HKCU\\Control Panel\\Desktop' /v LogPixels /t REG_DWORD /d " +
+                           std::to_string(dpi) + " /f"));
+    EXPECT_TRUE(bench->Reg("add 'HKLM\\System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\"
+                           "Fonts' /v LogPixels /t REG_DWORD /d " + std::to_string(dpi) + " /f"));
+  }
+  // Back at 96 pixels per inch when it ends, also when the test fails.
+  struct TPixelsPerInchRestore {
+    ~TPixelsPerInchRestore() { SetPixelsPerInch(96); }
+  };
 
   // Setup.exe (or the window under WOW64) with its arguments, until its
   // window is there; its current folder is its own unless `cwd` is given.

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <sstream>
 
 #include "setup_window_bench.h"
 
@@ -44,20 +46,11 @@ TEST_F(SetupWindow, EscapeClosesTheWindowAndEnterDoesNot) {
 }
 
 TEST_F(SetupWindow, ClientSizeScaledAbove96PixelsPerInch) {
-  auto logPixels = [](int dpi) {
-    EXPECT_TRUE(bench->Reg("add 'HKCU\\Control Panel\\Desktop' /v LogPixels /t REG_DWORD /d " + std::to_string(dpi) +
-                           " /f"));
-    EXPECT_TRUE(bench->Reg("add 'HKLM\\System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\"
-                           "Fonts' /v LogPixels /t REG_DWORD /d " + std::to_string(dpi) + " /f"));
-  };
   Start({"mice", "1"});
   const std::string at96 = Drive({"state"})["client"];
   EXPECT_EQ(Close(), 0);
-  logPixels(144);
-  struct TRestore {
-    std::function<void(int)> set;
-    ~TRestore() { set(96); }
-  } restore{logPixels};
+  const TPixelsPerInchRestore restore;
+  SetPixelsPerInch(144);
   Start({"mice", "1"});
   const std::string at144 = Drive({"state"})["client"];
   EXPECT_EQ(Close(), 0);
@@ -67,6 +60,44 @@ TEST_F(SetupWindow, ClientSizeScaledAbove96PixelsPerInch) {
   EXPECT_EQ(at96, "960x480");
   EXPECT_EQ(at144, "1440x720") << "960 x 480 times 144/96";
   EXPECT_EQ(at144NoLogo, "1440x540") << "less the logo panel's 180";
+}
+
+// "left,top,right,bottom" as the GUI driver reports a rectangle.
+std::vector<int> Edges(const std::string& text) {
+  std::vector<int> edges;
+  std::istringstream in(text);
+  for (std::string part; std::getline(in, part, ',');) edges.push_back(std::stoi(part));
+  return edges;
+}
+
+// Centred on the work area of its monitor once its size is final, wholly on
+// it; a window larger than the work area keeps its top-left corner on it.
+TEST_F(SetupWindow, OpensCentredOnTheWorkAreaOfItsMonitor) {
+  const struct {
+    int dpi;
+    const char* logo;
+  } cases[] = {{96, "0"}, {96, "1"}, {168, "1"}, {240, "1"}};
+  const TPixelsPerInchRestore restore;
+  for (const auto& c : cases) {
+    SetPixelsPerInch(c.dpi);
+    Start({"mice", c.logo});
+    const TProbeOutput placed = Drive({"placement"});
+    EXPECT_EQ(Close(), 0);
+    const std::vector<int> window = Edges(placed["window"]), work = Edges(placed["work"]);
+    ASSERT_EQ(window.size(), 4u) << placed.raw;
+    ASSERT_EQ(work.size(), 4u) << placed.raw;
+    const std::string at = std::to_string(c.dpi) + " dpi, logo " + c.logo + ": " + placed.raw;
+    for (int axis = 0; axis < 2; ++axis) {
+      const int start = window[axis], end = window[axis + 2], workStart = work[axis], workEnd = work[axis + 2];
+      if (end - start > workEnd - workStart) {
+        EXPECT_EQ(start, workStart) << "larger than the work area: its top-left corner on it; " << at;
+        continue;
+      }
+      EXPECT_LE(std::abs((start - workStart) - (workEnd - end)), 2) << "centred; " << at;
+      EXPECT_GE(start, workStart) << at;
+      EXPECT_LE(end, workEnd) << at;
+    }
+  }
 }
 
 TEST_F(SetupWindow, OneFontThroughoutLabelsThatFitAndAGridWithoutSpareScrollBars) {
@@ -88,6 +119,39 @@ TEST_F(SetupWindow, OneFontThroughoutLabelsThatFitAndAGridWithoutSpareScrollBars
   fs::remove(shot);
   EXPECT_EQ(Drive({"shot", to_windows_path(shot.string())})["shot"], "1");
   EXPECT_GT(fs::file_size(shot), 1000u);
+  EXPECT_EQ(Close(), 0);
+}
+
+// A column-width drag ends when the grid loses the mouse capture, as it
+// would at the button's release, which then goes elsewhere: a later move
+// over the grid without a button resizes nothing.
+TEST_F(SetupWindow, AColumnDragEndsWhenTheGridLosesTheCapture) {
+  const struct {
+    const char* how;
+    std::string take;  // the GUI driver's command
+  } cases[] = {
+      {"another window of the program takes the capture", "takecapture"},
+      {"the system ends the mouse mode (Alt+Tab, a window opening)", "cancelmode"},
+  };
+  Start({"usb", "0"});
+  for (const auto& c : cases) {
+    const std::vector<std::string> before = Drive({"borders"}).all("border");
+    ASSERT_EQ(before.size(), 5u) << "the borders of the first five columns";
+    // In the header row, on the first column's right border.
+    const int edge = std::stoi(before[0]);
+    const std::string y = "5";
+    Drive({"mouse", "down", std::to_string(edge), y, "+", "mouse", "drag", std::to_string(edge + 30), y});
+    const std::vector<std::string> dragged = Drive({"borders"}).all("border");
+    ASSERT_FALSE(dragged.empty());
+    ASSERT_EQ(dragged[0], std::to_string(edge + 30)) << "the drag widens the first column; " << c.how;
+    const TProbeOutput taken = Drive({c.take});
+    if (c.take == "takecapture") {
+      EXPECT_EQ(taken["capture.before"], "TDrawGrid") << "the drag held the capture\n" << taken.raw;
+      EXPECT_EQ(taken["capture.taken"], "TfrmSetup") << taken.raw;
+    }
+    Drive({"mouse", "move", std::to_string(edge + 90), y});
+    EXPECT_EQ(Drive({"borders"}).all("border"), dragged) << "no column width changed; " << c.how;
+  }
   EXPECT_EQ(Close(), 0);
 }
 
@@ -200,6 +264,87 @@ TEST_F(SetupWindow, AFailingCellIsReportedOnceNotOnEveryRepaint) {
   EXPECT_EQ(second["text"], "GetControllerDevice.FindDevInfo.");
   EXPECT_EQ(more["box"], "0");
   EXPECT_EQ(Close(), 0) << "the window goes on running";
+}
+
+// The boxes that say a device was asked for by a row the list does not have.
+std::vector<std::string> GetDeviceErrors(const std::vector<std::string>& boxes) {
+  std::vector<std::string> errors;
+  for (const std::string& text : boxes)
+    if (text.rfind("TDeviceList.GetDevice(", 0) == 0) errors.push_back(text);
+  return errors;
+}
+
+// The selection of a device whose parent cannot be found raises, and its
+// error box runs its own message loop: a device change and the refresh it
+// brings run under the box, and the row that was asked for may then lie
+// past the end of the new list, or hold another device. After the box the
+// current row is the one the refresh placed, its device the one the boxes
+// show and the buttons act on, and the window goes on refreshing.
+TEST_F(SetupWindow, ARefreshUnderASelectionsErrorBoxLeavesTheCurrentRowInTheList) {
+  // The tree's five devices, twenty more, and the orphan last: 26 rows, more
+  // than the grid shows, so the orphan is first drawn, and its hub query
+  // first made, when its row is selected.
+  std::vector<std::string> added;
+  std::string tree;
+  for (int i = 0; i < 20; ++i) {
+    const std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+    added.push_back("USB\\VID_F00D&PID_01" + n + "\\N" + n);
+    tree += UsbDeviceText(added.back(), "Filler " + n, RootHub) + "\n";
+  }
+  const std::string orphan = "USB\\VID_F00D&PID_FFFF\\E9", early = "USB\\VID_F00D&PID_0000\\A0";
+  tree += UsbDeviceText(orphan, "Orphan", "USB\\GONE\\1");
+  struct TRemove {
+    std::vector<std::string> ids;
+    ~TRemove() { EXPECT_TRUE(bench->RemoveUsbDevices(ids)); }
+  } remove{added};
+  remove.ids.insert(remove.ids.end(), {orphan, early});
+  const struct {
+    const char* change;
+    std::function<bool()> make;
+  } cases[] = {
+      {"a device before the current one goes: the row asked for lies past the list",
+       [&] { return bench->RemoveUsbDevice(added.front()); }},
+      {"a device comes first: the row asked for holds another device",
+       [&] { return bench->ImportReg("early.reg", UsbDeviceReg(early, "Early", RootHub)); }},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(bench->RemoveUsbDevice(early));
+    ASSERT_TRUE(bench->ImportReg("many.reg", DeviceTreeReg(tree)));
+    Start({"usb", "0"});
+    const TProbeOutput paged =
+        Drive({"key", "pagedown", "+", "key", "pagedown", "+", "copyid", "30", "+", "nobox", "POLLFLT Setup", "1"});
+    const std::string current = paged["id"];
+    ASSERT_EQ(paged["box"], "0") << "two pages down the orphan is not yet drawn";
+    ASSERT_NE(std::find(added.begin() + 1, added.end(), current), added.end())
+        << "a row between the first added device and the orphan: " << current;
+    // The last page selects the orphan; while its box is open the devices
+    // change and the list is built again.
+    ASSERT_EQ(Drive({"key", "pagedown", "+", "box", "POLLFLT Setup", "20"})["box"], "1");
+    ASSERT_TRUE(c.make()) << c.change;
+    Drive({"changewait"});
+    const TProbeOutput box = Drive({"answer", "POLLFLT Setup", "IDOK", "20"});
+    // Boxes of cells drawn meanwhile, if any, answered.
+    const std::vector<std::string> drawn = ErrorBoxes("2", "2");
+    const TProbeOutput state = Drive({"state"});
+    const std::string copied = Drive({"copyid", "30"})["id"];
+    const std::vector<std::string> afterCopy = GetDeviceErrors(ErrorBoxes("2", "2"));
+    // A further change: the list is built again around the current row.
+    Drive({"changewait"});
+    const std::string enabled = Drive({"enabled", "Copy IDs", "1", "10"})["enabled"];
+    const std::vector<std::string> afterRefresh = GetDeviceErrors(ErrorBoxes("2", "2"));
+    const std::string copiedAgain = Drive({"copyid", "30"})["id"];
+    EXPECT_EQ(Close(), 0) << c.change;
+    EXPECT_EQ(box["text"], "GetParentDevice.FindDevInfo.") << "the orphan's selection; " << c.change;
+    for (const char* control : {"grid", "filter", "rate", "apply", "copy"})
+      EXPECT_EQ(state[std::string("enabled.") + control], "1") << control << ": the current row is a device; "
+                                                               << c.change;
+    EXPECT_EQ(copied, current) << "the current row is the device the refresh found again; " << c.change
+                               << " (cell error boxes after the orphan's: " << drawn.size() << ")";
+    EXPECT_EQ(afterCopy, std::vector<std::string>{}) << "Copy IDs found its device; " << c.change;
+    EXPECT_EQ(enabled, "1") << "the further refresh ended its wait; " << c.change;
+    EXPECT_EQ(afterRefresh, std::vector<std::string>{}) << "the further refresh found its device; " << c.change;
+    EXPECT_EQ(copiedAgain, current) << c.change;
+  }
 }
 
 }  // namespace

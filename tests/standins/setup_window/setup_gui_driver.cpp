@@ -1,10 +1,12 @@
 // Drives Setup's window from outside, as a user would: one command per run
 // of arguments, separated by "+", each printing key=value lines.
 //   form SECS | state | click CAPTION | rclick CAPTION | filter INDEX |
-//   rate INDEX | key down|up|escape|return | answer CAPTION IDYES|IDNO|IDOK SECS |
+//   rate INDEX | key down|up|pagedown|escape|return | answer CAPTION IDYES|IDNO|IDOK SECS |
 //   nobox CAPTION SECS | devicechange | enabled CAPTION 0|1 SECS |
 //   copyid SECS | clip | logo | close | gone SECS | box CAPTION SECS |
-//   sendchange | changewait | gridink BANDHEIGHT | gridedge | inspect | shot PATH
+//   sendchange | changewait | quietwait | gridink BANDHEIGHT | gridedge | inspect |
+//   shot PATH | placement | borders | mouse down|drag|move|up X Y | cancelmode |
+//   takecapture
 #include <windows.h>
 
 #include <cstdio>
@@ -109,8 +111,9 @@ std::string OwnFolder() {
 }
 
 // The inspection hook (setup_window_hook.dll) on the window's thread, one
-// inspection asked of it, its lines passed on.
-void Inspect() {
+// request (a registered message the hook knows) asked of it, its lines
+// passed on.
+void AskHook(const char* request) {
   HWND form = FindForm();
   const std::string result = OwnFolder() + "inspect.txt";
   DeleteFileA(result.c_str());
@@ -118,7 +121,7 @@ void Inspect() {
   const auto proc = reinterpret_cast<HOOKPROC>(reinterpret_cast<void (*)()>(GetProcAddress(dll, "InspectHook")));
   HHOOK hook = proc ? SetWindowsHookExA(WH_GETMESSAGE, proc, dll, GetWindowThreadProcessId(form, nullptr)) : nullptr;
   Emit("hooked", Flag(hook != nullptr));
-  PostMessageA(form, RegisterWindowMessageA("PadfeedSetupInspect"), 0, 0);
+  PostMessageA(form, RegisterWindowMessageA(request), 0, 0);
   WaitFor(10, [&]() -> HWND {
     return GetFileAttributesA(result.c_str()) != INVALID_FILE_ATTRIBUTES ? GetDesktopWindow() : nullptr;
   });
@@ -131,6 +134,50 @@ void Inspect() {
     std::fclose(f);
     std::fflush(stdout);
   }
+}
+
+// The grid's client area as the screen shows it once the window has taken
+// every message due and the grid has painted.
+TScreenPixels GridPixels() {
+  RoundTrip();
+  UpdateWindow(Grid());
+  return CaptureScreen(ClientOnScreen(Grid()));
+}
+
+// The grid's column borders: the header's grid lines, in the grid's client
+// coordinates, read from the screen.
+void Borders() {
+  const TScreenPixels pixels = GridPixels();
+  // Above the header's text, below its raised top edge.
+  constexpr int Row = 2;
+  constexpr uint32_t FixedLine = 0x808080;
+  for (int x = 0; pixels.Height > Row && x < pixels.Width; ++x)
+    if (pixels.At(x, Row) == FixedLine) Emit("border", std::to_string(x));
+}
+
+std::string Edges(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+         std::to_string(r.bottom);
+}
+
+// The window's rectangle and the work area of the monitor it is on.
+void Placement() {
+  HWND form = FindForm();
+  RECT window{};
+  GetWindowRect(form, &window);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoA(MonitorFromWindow(form, MONITOR_DEFAULTTONEAREST), &monitor);
+  Emit("window", Edges(window));
+  Emit("work", Edges(monitor.rcWork));
+}
+
+// Mouse messages posted to the grid: a left-button press, a move with it
+// held (a drag) or without it, its release.
+UINT MouseMessage(const std::string& what) {
+  if (what == "down") return WM_LBUTTONDOWN;
+  if (what == "up") return WM_LBUTTONUP;
+  return WM_MOUSEMOVE;
 }
 
 void State() {
@@ -229,7 +276,11 @@ bool Run(const std::string& command, const TArgs& a) {
   } else if (command == "filter" || command == "rate") {
     Select(FindComboByIndex(command == "filter" ? 0 : 1), std::atoi(a[0].c_str()));
   } else if (command == "key") {
-    const WPARAM key = a[0] == "up" ? VK_UP : a[0] == "escape" ? VK_ESCAPE : a[0] == "return" ? VK_RETURN : VK_DOWN;
+    const WPARAM key = a[0] == "up"         ? VK_UP
+                       : a[0] == "escape"   ? VK_ESCAPE
+                       : a[0] == "return"   ? VK_RETURN
+                       : a[0] == "pagedown" ? VK_NEXT
+                                            : VK_DOWN;
     PostMessageA(Grid(), WM_KEYDOWN, key, 0);
   } else if (command == "answer") {
     Answer(a);
@@ -250,21 +301,30 @@ bool Run(const std::string& command, const TArgs& a) {
     QuietSecond();
     Emit("quiet", "1");
   } else if (command == "gridink") {
-    RoundTrip();
-    UpdateWindow(Grid());
-    const TScreenPixels pixels = CaptureScreen(ClientOnScreen(Grid()));
+    const TScreenPixels pixels = GridPixels();
     for (int ink : InkPerBand(pixels, std::atoi(a[0].c_str()))) Emit("ink", std::to_string(ink));
   } else if (command == "gridedge") {
     // The grid's last pixel column in the header row: the header's edge
     // when the columns reach it, the empty window colour when they end short.
-    RoundTrip();
-    UpdateWindow(Grid());
-    const TScreenPixels pixels = CaptureScreen(ClientOnScreen(Grid()));
+    const TScreenPixels pixels = GridPixels();
     const COLORREF empty = GetSysColor(COLOR_WINDOW);
     const uint32_t emptyPixel = (GetRValue(empty) << 16) | (GetGValue(empty) << 8) | GetBValue(empty);
     Emit("edge.empty", Flag(pixels.Width > 0 && pixels.At(pixels.Width - 1, 2) == emptyPixel));
   } else if (command == "inspect") {
-    Inspect();
+    AskHook("PadfeedSetupInspect");
+  } else if (command == "takecapture") {
+    AskHook("PadfeedSetupTakeCapture");
+  } else if (command == "cancelmode") {
+    // What the system sends when it ends a mouse mode (Alt+Tab, a window
+    // opening): the default handling releases the capture.
+    PostMessageA(Grid(), WM_CANCELMODE, 0, 0);
+  } else if (command == "mouse") {
+    PostMessageA(Grid(), MouseMessage(a[0]), a[0] == "drag" ? MK_LBUTTON : 0,
+                 MAKELPARAM(std::atoi(a[1].c_str()), std::atoi(a[2].c_str())));
+  } else if (command == "borders") {
+    Borders();
+  } else if (command == "placement") {
+    Placement();
   } else if (command == "shot") {
     RoundTrip();
     RECT r{};

@@ -4,7 +4,11 @@
 // "PadfeedSetupInspect" it writes inspect.txt beside this DLL, key=value
 // lines: whether the form, the grid and the labels share one font, whether
 // each label's text fits its width in that font, and which font the grid
-// really paints its cells with and which cell texts it clips.
+// really paints its cells with and which cell texts it clips. On
+// "PadfeedSetupTakeCapture" another window of the program (the form) takes
+// the mouse capture, as a window that begins its own drag does, and lets it
+// go again; the file names the window that held the capture before and the
+// one that took it.
 #include <windows.h>
 
 #include <cstdio>
@@ -121,6 +125,21 @@ std::string Inspect(HWND form) {
   return out;
 }
 
+std::string ClassOf(HWND window) {
+  char name[64] = {};
+  if (!window) return "none";
+  GetClassNameA(window, name, sizeof name);
+  return name;
+}
+
+std::string TakeCapture(HWND form) {
+  std::string out = "capture.before=" + ClassOf(GetCapture()) + "\n";
+  SetCapture(form);
+  out += "capture.taken=" + ClassOf(GetCapture()) + "\n";
+  ReleaseCapture();
+  return out;
+}
+
 void Report(const std::string& text) {
   char path[MAX_PATH] = {};
   HMODULE self = nullptr;
@@ -142,7 +161,9 @@ void Report(const std::string& text) {
 
 extern "C" __declspec(dllexport) LRESULT CALLBACK InspectHook(int code, WPARAM wParam, LPARAM lParam) {
   const auto* message = reinterpret_cast<const MSG*>(lParam);
-  if (code == HC_ACTION && wParam == PM_REMOVE && message->message == RegisterWindowMessageA("PadfeedSetupInspect"))
-    Report(Inspect(message->hwnd));
+  if (code == HC_ACTION && wParam == PM_REMOVE) {
+    if (message->message == RegisterWindowMessageA("PadfeedSetupInspect")) Report(Inspect(message->hwnd));
+    if (message->message == RegisterWindowMessageA("PadfeedSetupTakeCapture")) Report(TakeCapture(message->hwnd));
+  }
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
